@@ -147,8 +147,9 @@ bool IsPemCertificateFile(const char* path) {
 }
 
 // What the text field at the path shows in the loaded movie of that name (its file name without
-// ".swf"); nothing when no such movie is loaded or the path names no text field.
-std::optional<std::string> ShownMovieText(const std::string& movie, const std::string& path) {
+// ".swf"); nothing when no such movie is loaded or the path names no text field. `hidden` says
+// whether the field or a clip around it is hidden (it then shows nothing on the screen).
+std::optional<std::string> ShownMovieText(const std::string& movie, const std::string& path, bool& hidden) {
     T_SWFManager* movies = T_SWFManager::FindInstance();
     if (!movies) return std::nullopt;
     for (int32_t slot = 0; slot < 6; ++slot) {
@@ -156,6 +157,8 @@ std::optional<std::string> ShownMovieText(const std::string& movie, const std::s
         if (!player || player->m_fileName != movie + ".swf") continue;
         swfplayer::character* field = player->FindCharacter(path.c_str());
         if (!field || !field->is(swfplayer::AS_EDIT_TEXT)) return std::nullopt;
+        hidden = false;
+        for (const swfplayer::character* c = field; c; c = c->get_parent()) hidden = hidden || !c->get_visible();
         const char* text = field->to_string();
         return std::string(text ? text : "");
     }
@@ -1643,8 +1646,11 @@ int runLauncher(int argc, char** argv) {
                 } else if (se.action == ScriptedEvent::Action::MemoryWarning) {
                     OnMemoryWarning();
                 } else if (se.action == ScriptedEvent::Action::ShowText) {
-                    const std::optional<std::string> shown = ShownMovieText(se.file, se.path);
-                    if (shown)
+                    bool hidden = false;
+                    const std::optional<std::string> shown = ShownMovieText(se.file, se.path, hidden);
+                    if (shown && hidden)
+                        Say("%s %s shows nothing: it is hidden", se.file.c_str(), se.path.c_str());
+                    else if (shown)
                         Say("%s %s shows \"%s\"", se.file.c_str(), se.path.c_str(), shown->c_str());
                     else
                         Say("%s %s shows nothing: no such text field in a loaded movie", se.file.c_str(), se.path.c_str());

@@ -25,6 +25,8 @@
 #include "os.h"
 #include "video/IVideoDriver.h"
 
+#include <set>
+
 namespace {
 
 constexpr int32_t kEnginePauseKey = 56;
@@ -49,6 +51,11 @@ bool s_motionRunning = false;
 bool s_motionRestart = false;
 
 platform::text::TextField* s_curTextField = nullptr;
+// A touch that went down while a field held the keyboard: its moves and its release stay with the
+// typing box too (0: none).
+std::uintptr_t s_typingTouch = 0;
+// The keys whose presses a field took, until their releases.
+std::set<int> s_typedKeys;
 
 class ViewTextDelegate final : public platform::text::TextFieldDelegate {
 public:
@@ -102,8 +109,9 @@ bool MenuKeyOfEvent(const platform::input::Event& e, MenuKey& key) {
     case PadButton::None: break;
     default: return false;
     }
-    // The triggers and the stick make no menu keys.
-    if (e.fromController) return false;
+    // The triggers and the stick make no menu keys, nor the brake Shift and Control press (Shift
+    // would move the focus down before its Tab went back).
+    if (e.fromController || e.fromModifier) return false;
     switch (e.keyCode) {
     case 38: key = MenuKey::Up; return true;
     case 40: key = MenuKey::Down; return true;
@@ -129,11 +137,41 @@ void ForgetTextField(platform::text::TextField* field) {
     if (field && s_curTextField == field) s_curTextField = nullptr;
 }
 
+// Whether the view's point lies on the typing box of the field (its frame in points).
+bool onTypingBox(const platform::text::TextField& field, float x, float y) {
+    const auto* box = static_cast<const CCustomControl*>(field.tag);
+    if (!box) return false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    box->GetFrame(left, top, width, height);
+    return x >= static_cast<float>(left) && x < static_cast<float>(left + width) && y >= static_cast<float>(top) &&
+           y < static_cast<float>(top + height);
+}
+
 bool TypeIntoTextField(const platform::input::Event& e) {
     using platform::input::EventKind;
     using platform::input::PadButton;
+    if (e.kind == EventKind::Touch && s_typingTouch != 0 && e.touchId == s_typingTouch) {
+        if (e.phase >= 2) s_typingTouch = 0;
+        return true;
+    }
     platform::text::TextField* field = platform::text::focusedTextField();
-    if (!field) return false;
+    if (!field) {
+        // A release of a key the box took goes nowhere.
+        return e.kind == EventKind::Key && !e.pressed && s_typedKeys.erase(e.keyCode) > 0;
+    }
+    if (e.kind == EventKind::Touch) {
+        // The typing box is modal, as a keyboard over the page is: a press away from it ends the
+        // typing as Return does (the page under it is not pressed), a press on it changes nothing.
+        if (e.phase != 0) return true;
+        s_typingTouch = e.touchId;
+        const MainLoop* view = MainLoop::Instance();
+        const float x = view ? view->PointOfPixel(e.x) : e.x, y = view ? view->PointOfPixel(e.y) : e.y;
+        if (!onTypingBox(*field, x, y)) {
+            field->composition.clear();
+            if (field->delegate) field->delegate->shouldReturn(*field);
+        }
+        return true;
+    }
     if (e.kind == EventKind::Text) {
         if (e.composing) {
             field->composition = e.text;
@@ -145,7 +183,10 @@ bool TypeIntoTextField(const platform::input::Event& e) {
         return true;
     }
     if (e.kind != EventKind::Key || e.keyCode == 0) return false;
-    if (!e.pressed) return false;
+    if (!e.pressed) return s_typedKeys.erase(e.keyCode) > 0;
+    // The key's release stays with the typing too, also after the box closed (Return's release
+    // would otherwise reach the page the login leads to).
+    if (e.keyCode != 9) s_typedKeys.insert(e.keyCode);
     const bool returnKey = e.padButton == PadButton::A || (!e.fromController && e.keyCode == 13);
     const bool cancelKey = e.padButton == PadButton::B || (!e.fromController && e.keyCode == 27);
     if (returnKey || cancelKey) {
@@ -156,6 +197,13 @@ bool TypeIntoTextField(const platform::input::Event& e) {
         return true;
     }
     if (e.fromController) return true;
+    // Tab and Shift+Tab leave the field as on any form: its text is submitted as Return does, and
+    // the key goes on to move the menus' focus.
+    if (e.keyCode == 9) {
+        field->composition.clear();
+        if (field->delegate) field->delegate->shouldReturn(*field);
+        return false;
+    }
     switch (e.keyCode) {
     case 8: {
         std::size_t location = 0, length = 0;
@@ -188,6 +236,9 @@ void DispatchInputEvent(const platform::input::Event& e) {
     if (app::HandleAlertEvent(e)) return;
     // A scripted run's keys answer an open alert before they reach a field.
     if (e.kind == EventKind::Key && e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
+    // A Tab that leaves a field moves the menus' focus, though the typing box closes only after it.
+    const bool tabLeavesField = e.kind == EventKind::Key && e.pressed && e.keyCode == 9 && !e.fromController &&
+                                platform::text::focusedTextField() != nullptr;
     if (TypeIntoTextField(e)) return;
     switch (e.kind) {
     case EventKind::Touch: {
@@ -213,7 +264,8 @@ void DispatchInputEvent(const platform::input::Event& e) {
         if (e.pressed && !e.fromController && app::AnswerAlertByKey(e.keyCode)) return;
         if (IsSocialPortalOpen() && e.keyCode != 0) {
             SocialPortalKey(e.keyCode, e.pressed, e.shift);
-        } else if (MenuKey key; e.pressed && !(app && app->IsTextInputActive()) && MenuKeyOfEvent(e, key)) {
+        } else if (MenuKey key; e.pressed && (tabLeavesField || !(app && app->IsTextInputActive())) &&
+                                      MenuKeyOfEvent(e, key)) {
             // The menus' focus; the key goes on to the game's key state too.
             if (T_SWFManager* movies = T_SWFManager::FindInstance()) movies->QueueMenuKey(key);
         }

@@ -51,7 +51,10 @@ void ForgetTextField(platform::text::TextField* field);
 // Return (submits), Backspace, the left and right arrows, Home, End, Ctrl+V (pastes the
 // clipboard's first line) and Esc (puts the last accepted text back and submits it); the
 // controller's A is Return and B is Esc. Every key press is taken while a field holds the
-// keyboard (releases go on). False when no field holds it, or for other events.
+// keyboard, and later its release (also once the box closed), but Tab, which submits the text and
+// goes on to the menus (Shift+Tab too); and every touch: a press away from the typing box submits
+// the text as Return does, and that touch goes no further (its moves and release neither). False
+// for other events, and when no field holds the keyboard.
 bool TypeIntoTextField(const platform::input::Event& event);
 
 // A landscape orientation (3 or 4) becomes the game's, the status bar's and the application's

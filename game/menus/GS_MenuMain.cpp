@@ -860,10 +860,24 @@ void GS_MenuMain::HandleOnlinePlayRequest() {
 }
 
 void GS_MenuMain::StartQuickRace() {
-    if (networkGameActive() || !m_shownCar) return;
+    if (!m_shownCar) return;
     GarageLoader::PumpUntilIdle(GetMenuMainHooks().pumpDevice);
     CarManager* carList = cars();
     if (!carList || !m_sortedCars || m_position < 0 || m_position >= m_sortedCount) return;
+    // In a network game the race starts from its lobby: Race! takes the car there, and the room
+    // hears of it.
+    if (networkGameActive()) {
+        if (stateId() != 18 || !CheckBrowsedCarOwned([] {
+                if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->m_raceWhenShownState = stateId();
+            }))
+            return;
+        ApplySelectedCar();
+        RestoreCameraTarget();
+        menu_main::changeState(11);
+        network().SendLobbyUserInfo();
+        saveProfile();
+        return;
+    }
     // A car the player does not own races only once bought, and once the garage shows it again.
     if (!CheckBrowsedCarOwned([] {
             if (GS_MenuMain* menu = GS_MenuMain::GetCurrent()) menu->m_raceWhenShownState = stateId();

@@ -13,6 +13,7 @@
 #include <utility>
 
 class MenuCar;
+struct FlashScreenRect;
 class TextEntryRequest;
 class RaceCar;
 
@@ -117,7 +118,9 @@ public:
     bool OnGarageTouch(int phase, int x, int y, int slot);
     // Installs the car drawing on every "RenderCar" character of the car selection movie.
     void InstallRenderCarCallbacks();
-    void RenderCarInCharacter();
+    // The car selection's "RenderCar" display callback: the shown car drawn inside the frame's
+    // rectangle (the whole view without one), then put back where the garage shows it.
+    void RenderCarInCharacter(const FlashScreenRect* frame);
     // The garage unload: the loader stopped and waited for, every car deleted.
     void UnloadGarage();
 

@@ -3,6 +3,7 @@
 // selection movie.
 #include "menus/GS_MenuMain.h"
 
+#include "menus/FlashCharacterRect.h"
 #include "menus/FlashDataBase.h"
 #include "menus/GarageLoader.h"
 #include "menus/T_SWFManager.h"
@@ -48,6 +49,11 @@ constexpr float kPi = 3.14159265f;
 // Swipe pixels per radian per second of spin, and the fastest spin.
 constexpr float kSpinDivisor = 40.f;
 constexpr float kMaxSpinSpeed = 8.f * kPi;
+// The car selection's frame: the car this far before the camera (past its own offset), its top
+// leant this much (radians) towards the camera, its middle this high above its origin.
+constexpr float kCarSelectionDistance = 480.f;
+constexpr float kCarSelectionLean = 0.35f;
+constexpr float kCarMiddleHeight = 25.f;
 
 namespace garage_car {
 int32_t stateId() {
@@ -429,8 +435,8 @@ bool GS_MenuMain::OnGarageTouch(int phase, int x, int y, int slot) {
 namespace {
 
 void renderCarCallback(const swfplayer::display_info& info, void* user) {
-    (void)info;
-    if (auto* menu = static_cast<GS_MenuMain*>(user)) menu->RenderCarInCharacter();
+    FlashScreenRect frame;
+    if (auto* menu = static_cast<GS_MenuMain*>(user)) menu->RenderCarInCharacter(CharacterScreenRect(info, frame) ? &frame : nullptr);
 }
 
 } // namespace
@@ -444,7 +450,7 @@ void GS_MenuMain::InstallRenderCarCallbacks() {
     for (swfplayer::character* ch : characters) movie->SetCharacterDisplayCallback(ch, renderCarCallback, this);
 }
 
-void GS_MenuMain::RenderCarInCharacter() {
+void GS_MenuMain::RenderCarInCharacter(const FlashScreenRect* frame) {
     T_SWFManager* movies = T_SWFManager::FindInstance();
     T_SWFMovie* movie = movies ? movies->GetMovie(kCarSelectionMovie) : nullptr;
     Game* game = Game::GetInstance();
@@ -460,38 +466,65 @@ void GS_MenuMain::RenderCarInCharacter() {
         return;
     }
     showLoadingSymbol(false);
-    SceneCamera* camera = game->GetActiveCamera();
-    scene::ICameraSceneNode* node = camera ? camera->GetCameraNode() : nullptr;
     scene::ISceneNode* carNode = m_shownCar->GetNode();
-    if (node && carNode) {
+    auto* manager = dynamic_cast<GameSceneManager*>(game->GetSceneManager());
+    // The camera the scene draws with.
+    scene::ICameraSceneNode* node = manager ? manager->getActiveCamera() : nullptr;
+    video::IRenderTarget* target = driver->getCurrentRenderTarget();
+    if (node && carNode && manager) {
         CarManager* carList = garage_car::cars();
         const int32_t index = carList && m_shownCarIndex < carList->GetCarCount() ? m_shownCarIndex : -1;
         auto param = [&](int n) { return index >= 0 ? static_cast<float>(carList->GetCarParam(index, n)) : 0.f; };
-        const int32_t id = garage_car::stateId();
-        core::vector3df offset(param(20), param(21), -param(19));
-        if (id >= 18 && id <= 20) {
-            offset.Y += 40.f;
-            offset.Z += 400.f;
+        // The frame is a view of its own: the camera's picture fills the character's rectangle,
+        // and the car stands on its axis as far ahead as the car selection asks, its top leant
+        // towards the camera so that the frame shows it from a little above.
+        core::vector3df offset(param(20), param(21) - kCarMiddleHeight, -param(19));
+        if (garage_car::stateId() >= 18 && garage_car::stateId() <= 20) offset.Z += kCarSelectionDistance;
+        const core::recti viewport = target ? target->getViewport() : core::recti();
+        const f32 aspect = node->getAspectRatio();
+        const bool scissor = driver->getScissorTestEnable();
+        const core::recti scissorRect = driver->getScissorRect();
+        if (frame && target) {
+            const core::recti rect(frame->x0, frame->y0, frame->x1, frame->y1);
+            target->setViewport(rect);
+            node->setAspectRatio(static_cast<f32>(frame->Width()) / static_cast<f32>(frame->Height()));
+            driver->setScissorRect(rect);
+            driver->setScissorTestEnable(true);
         }
-        // Camera space as the engine's: x right, y up, the view along +z.
-        node->updateAbsolutePosition();
-        const core::vector3df eye = node->getAbsolutePosition();
-        core::vector3df forward = node->getTarget() - eye;
-        if (forward.getLength() < 1e-3f) forward = core::vector3df(0.f, 0.f, -1.f);
-        forward.normalize();
-        core::vector3df up = node->getUpVector();
-        core::vector3df right = up.crossProduct(forward);
-        if (right.getLength() < 1e-3f) right = core::vector3df(1.f, 0.f, 0.f);
+        // Camera space as the view draws it (the inverse of the camera's view matrix).
+        core::matrix4 toWorld;
+        node->getViewMatrix().getInverse(toWorld);
+        core::vector3df place = offset;
+        toWorld.transformVect(place);
+        core::vector3df right(toWorld[0], toWorld[1], toWorld[2]);
         right.normalize();
-        up = forward.crossProduct(right);
-        const core::vector3df place = eye + right * offset.X + up * offset.Y + forward * offset.Z;
+        // The turntable keeps turning it; the garage keeps the car where it was.
+        const core::vector3df position = carNode->getPosition();
+        const core::quaternion rotation = carNode->getRotation();
+        core::quaternion lean;
+        lean.fromAngleAxis(-kCarSelectionLean, right);
+        core::quaternion shown = rotation * lean;
+        shown.normalize();
         carNode->setPosition(place);
+        carNode->setRotation(shown);
         const bool visible = carNode->isVisible();
         carNode->setVisible(true);
-        carNode->updateAbsolutePosition();
-        if (auto* manager = dynamic_cast<GameSceneManager*>(game->GetSceneManager()))
-            manager->drawAll(carNode, true, false, true);
-        carNode->setVisible(visible);
+        // The car's parts follow it (the whole subtree), for this draw and back again after it.
+        carNode->updateAbsolutePosition(true);
+        manager->drawAll(carNode, true, false, true);
+        // In the car selection the car is seen only in its frame.
+        carNode->setVisible(visible && (garage_car::stateId() < 18 || garage_car::stateId() > 20));
+        carNode->setPosition(position);
+        carNode->setRotation(rotation);
+        carNode->updateAbsolutePosition(true);
+        // The frame's own render rebuilds its lists without the car.
+        manager->requestRefresh();
+        if (frame && target) {
+            target->setViewport(viewport);
+            node->setAspectRatio(aspect);
+            driver->setScissorRect(scissorRect);
+            driver->setScissorTestEnable(scissor);
+        }
     }
     if (handler) handler->end_external_drawing();
 }

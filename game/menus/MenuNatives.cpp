@@ -158,6 +158,8 @@ const MenuNativeEntry kMenuNatives[kMenuNativeCount] = {
 
 const MenuNativeEntry kGameMenuNatives[kGameMenuNativeCount] = {
     {"ShowKitLevelLock", NativeShowKitLevelLock},
+    // The multiplayer pages ask it beside "isHost" and "isMultiBluetooth".
+    {"isMultiOnline", NativeIsMultiOnline},
 };
 
 void SetMenuNativeRegistrar(MenuNativeRegistrar registrar) { sRegistrar = registrar; }

@@ -26,7 +26,7 @@ void SetMenuNativeRegistrar(MenuNativeRegistrar registrar);
 void RegisterMenuNatives();
 
 // Natives the project's own movies call besides the table.
-constexpr int kGameMenuNativeCount = 1;
+constexpr int kGameMenuNativeCount = 2;
 extern const MenuNativeEntry kGameMenuNatives[kGameMenuNativeCount];
 
 // Bodies of this table that belong to the main menu.

@@ -69,6 +69,28 @@ bool hasActiveParent(const T_SWFMovie& movie, swfplayer::character* ch) {
     return false;
 }
 
+// The clip of the tab group the character lies in (a clip whose member qxTabGroup is true: a
+// panel of the page, such as a list, whose buttons Tab takes one after another), or null.
+swfplayer::character* tabGroupOf(swfplayer::character* ch) {
+    for (swfplayer::character* p = ch ? ch->get_parent() : nullptr; p; p = p->get_parent()) {
+        swfplayer::as_value member;
+        if (p->get_member("qxTabGroup", &member) && member.to_bool()) return p;
+    }
+    return nullptr;
+}
+
+bool isPopupBackButton(const std::string& name) {
+    for (const char* popup : kPopupBackButtons)
+        if (name == popup) return true;
+    return false;
+}
+
+bool liesIn(swfplayer::character* ch, const swfplayer::character* clip) {
+    for (; ch; ch = ch->get_parent())
+        if (ch == clip) return true;
+    return false;
+}
+
 // A controller of the movie whose cursor is up; -1 when every one is held.
 int32_t freeController(T_SWFMovie& movie) {
     for (int32_t i = 0; i < RenderFX::CONTROLLER_COUNT; ++i)
@@ -180,11 +202,60 @@ std::vector<MenuNavigator::Target> MenuNavigator::CollectTargets(T_SWFManager& m
             out.push_back(std::move(t));
         }
     }
+    KeepPopupOnly(out);
     SortReadingOrder(out);
     return out;
 }
 
+void MenuNavigator::KeepPopupOnly(std::vector<Target>& targets) {
+    // The first pop-up shown, in slot order: its panel is the parent of its closing button.
+    const swfplayer::character* panel = nullptr;
+    for (const Target& t : targets)
+        if (isPopupBackButton(t.name) && t.character) {
+            panel = t.character->get_parent();
+            break;
+        }
+    if (!panel) return;
+    targets.erase(std::remove_if(targets.begin(), targets.end(),
+                                 [&](const Target& t) { return !liesIn(t.character.get_ptr(), panel); }),
+                  targets.end());
+}
+
 void MenuNavigator::SortReadingOrder(std::vector<Target>& targets) {
+    // A tab group stands in the order as one block, the bounds of its buttons; inside it its own
+    // buttons follow in reading order. A button of no group is a block of its own.
+    std::vector<swfplayer::character*> groups;
+    std::vector<std::vector<Target>> blocks;
+    std::vector<Target> heads;
+    for (Target& t : targets) {
+        swfplayer::character* group = tabGroupOf(t.character.get_ptr());
+        std::size_t at = group ? static_cast<std::size_t>(std::find(groups.begin(), groups.end(), group) - groups.begin())
+                               : groups.size();
+        if (at == groups.size()) {
+            groups.push_back(group);
+            blocks.emplace_back();
+            heads.push_back(t);
+            // The block's index rides in the head's slot while the heads are ordered.
+            heads.back().slot = static_cast<int32_t>(at);
+        } else {
+            Target& head = heads[at];
+            head.x0 = std::min(head.x0, t.x0);
+            head.y0 = std::min(head.y0, t.y0);
+            head.x1 = std::max(head.x1, t.x1);
+            head.y1 = std::max(head.y1, t.y1);
+        }
+        blocks[at].push_back(std::move(t));
+    }
+    SortRows(heads);
+    targets.clear();
+    for (const Target& head : heads) {
+        std::vector<Target>& members = blocks[static_cast<std::size_t>(head.slot)];
+        SortRows(members);
+        for (Target& t : members) targets.push_back(std::move(t));
+    }
+}
+
+void MenuNavigator::SortRows(std::vector<Target>& targets) {
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target& a, const Target& b) { return a.CentreY() < b.CentreY(); });
     // Rows: a target joins the row when its centre lies within half the row head's height (or its
@@ -350,10 +421,12 @@ void MenuNavigator::ApplyHover(T_SWFManager& movies) {
 
 void MenuNavigator::PlaceFocus(T_SWFManager& movies) {
     if (m_focus && !FocusValid()) SetFocus(nullptr, nullptr);
-    // Keys keep a focus on the page: a new page starts on its first button.
-    if (!m_keyMode || m_focus) return;
+    // Keys keep a focus on the page: a new page starts on its first button, and a pop-up that
+    // came up over the focused button takes the focus to its own first one.
+    if (!m_keyMode) return;
     const std::vector<Target> targets = CollectTargets(movies);
-    if (!targets.empty()) SetFocus(targets.front().movie, targets.front().character.get_ptr());
+    if (!targets.empty() && (!m_focus || FocusIndex(targets) < 0))
+        SetFocus(targets.front().movie, targets.front().character.get_ptr());
 }
 
 void MenuNavigator::Step(T_SWFManager& movies) {

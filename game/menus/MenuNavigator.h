@@ -59,8 +59,13 @@ public:
     std::vector<Target> CollectTargets(T_SWFManager& movies) const;
     // The index of the nearest target in the key's direction from target `from`; -1 for none.
     static int32_t Nearest(const std::vector<Target>& targets, int32_t from, MenuKey direction);
-    // Puts targets into reading order.
+    // Puts targets into reading order: rows from the top, each from the left; the buttons of a
+    // tab group (a clip whose member qxTabGroup is true) stay together, the group placed in the
+    // order by the bounds of its buttons.
     static void SortReadingOrder(std::vector<Target>& targets);
+    // While a pop-up shows (a button of the pop-ups' closing list), only the buttons of its panel
+    // (the closing button's parent clip): the page behind it takes no keys.
+    static void KeepPopupOnly(std::vector<Target>& targets);
 
     T_SWFMovie* GetFocusMovie() const { return m_focusMovie; }
     swfplayer::character* GetFocus() const { return m_focus.get_ptr(); }
@@ -70,6 +75,8 @@ public:
     bool IsKeyMode() const { return m_keyMode; }
 
 private:
+    // The geometric reading order of SortReadingOrder, without the groups.
+    static void SortRows(std::vector<Target>& targets);
     void ApplyKey(T_SWFManager& movies, MenuKey key);
     void ApplyHover(T_SWFManager& movies);
     void Back(T_SWFManager& movies, const std::vector<Target>& targets);

@@ -317,6 +317,8 @@ void NativeIsMultiBluetooth(const swfplayer::fn_call& fn) {
     fn.result->set_bool(CNetSession::GetMode() == 2);
 }
 
+void NativeIsMultiOnline(const swfplayer::fn_call& fn) { fn.result->set_bool(CNetSession::GetMode() == 3); }
+
 void NativeIsHost(const swfplayer::fn_call& fn) { fn.result->set_bool(NetworkManager::GetInstance().m_bRaceMaster); }
 
 void NativeIsAcademy(const swfplayer::fn_call& fn) {

@@ -52,6 +52,9 @@ struct fn_call;
 extern bool sUpdateAccepted;
 
 void NativeIsMultiBluetooth(const swfplayer::fn_call& fn);
+// True while the network session plays online (mode 3): the lobby shows ready marks and the
+// results the players' levels only then.
+void NativeIsMultiOnline(const swfplayer::fn_call& fn);
 void NativeIsHost(const swfplayer::fn_call& fn);
 void NativeIsAcademy(const swfplayer::fn_call& fn);
 void NativeLoginFillUsernamePassword(const swfplayer::fn_call& fn);

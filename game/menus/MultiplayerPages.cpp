@@ -178,15 +178,23 @@ void GP_MultiplayerMenu::OnKey(int action, int) {
 }
 
 bool GP_MultiplayerResults::OffersLobby() {
+    // The peer broker's Bluetooth keeps its room after the race as the local network does, so
+    // its players go back to their lobby together too.
     const int32_t mode = NetworkManager::SessionMode();
     NetworkManager& network = net();
-    return mode != NET_SESSION_MODE_BLUETOOTH && mode != NET_SESSION_MODE_ONLINE &&
-           network.GetPlayerCount() <= NetworkManager::RoomCapacity() && !network.m_bAcademyMode;
+    return mode != NET_SESSION_MODE_ONLINE && network.GetPlayerCount() <= NetworkManager::RoomCapacity() &&
+           !network.m_bAcademyMode;
+}
+
+void GP_MultiplayerResults::ShowPlayers() {
+    // Online each player publishes the points its race earned: the table shows them.
+    net().TakeOnlineMemberLevels();
+    const swfplayer::as_value on(true);
+    multiplayer_pages::callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
 }
 
 void GP_MultiplayerResults::Activate() {
-    const swfplayer::as_value on(true);
-    multiplayer_pages::callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
+    ShowPlayers();
     const swfplayer::as_value lobby(OffersLobby());
     multiplayer_pages::callRoot(kResultsMovie, "ShowLobbyButton", &lobby, 1);
     m_refreshMs = kRefreshMs;
@@ -202,8 +210,7 @@ void GP_MultiplayerResults::Update(int dtMs) {
     }
     m_refreshMs -= dtMs;
     if (m_refreshMs <= 0) {
-        const swfplayer::as_value on(true);
-        multiplayer_pages::callRoot(kResultsMovie, "SetPlayersInfos", &on, 1);
+        ShowPlayers();
         m_refreshMs = kRefreshMs;
     }
 }

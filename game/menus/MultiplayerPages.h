@@ -40,6 +40,7 @@ public:
     static bool OffersLobby();
 
 private:
+    void ShowPlayers();
     void Lobby();
     void MainMenu();
     int32_t m_refreshMs = kRefreshMs;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/GamePage.h"
+#include "menus/FlashCharacterRect.h"
 #include "profile/UnlockManager.h"
 
 #include <cstdint>
@@ -52,10 +53,7 @@ public:
     bool IsReturnPending() const { return m_bReturnPending; }
     int32_t GetReturnState() const { return m_returnState; }
 
-    // A screen rectangle in the render target's pixels (top left origin, ends excluded).
-    struct ScreenRect {
-        int x0, y0, x1, y1;
-    };
+    using ScreenRect = FlashScreenRect;
     // The display callback's work: the car drawn with the unlock camera over the frame, clipped
     // to the character's rectangle when one is given.
     void DrawUnlockedCar(const ScreenRect* clip = nullptr);

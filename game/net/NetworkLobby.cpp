@@ -6,6 +6,7 @@
 #include "net/CNetSession.h"
 #include "net/COnlineSession.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -217,12 +218,13 @@ void NetworkManager::RefreshSlot(int slot) {
         RefreshOnlineSlot(slot);
         return;
     }
-    const PlayerInfo* p = slot >= 0 && slot < GetPlayerCount() ? m_players[size_t(slot)] : nullptr;
+    const std::vector<const PlayerInfo*> seats = LobbySeats();
+    const PlayerInfo* p = slot >= 0 && slot < int(seats.size()) ? seats[size_t(slot)] : nullptr;
     if (!online && p && p->m_carId >= 0) {
         const std::string car = game.CarText(game.CarIndexById(p->m_carId), 1, 0);
         game.MenuCall("Multiplayer_changeSlot",
                       {NetMenuValue::Number(slot), NetMenuValue::Bool(false),
-                       NetMenuValue::String(NetShortName(p->m_name, 6)), NetMenuValue::String(car),
+                       NetMenuValue::String(NetShortName(p->m_name, kSeatNameLength)), NetMenuValue::String(car),
                        NetMenuValue::Bool(true), NetMenuValue::Number(m_trackIndex), NetMenuValue::String(""),
                        NetMenuValue::Bool(false), NetMenuValue::Number(0), NetMenuValue::Number(GetPlayerCount()),
                        NetMenuValue::Bool(true)});
@@ -232,6 +234,17 @@ void NetworkManager::RefreshSlot(int slot) {
                   {NetMenuValue::Number(slot), NetMenuValue::Bool(true), NetMenuValue::String(""),
                    NetMenuValue::String(""), NetMenuValue::Bool(false), NetMenuValue::Number(m_trackIndex),
                    NetMenuValue::String(""), NetMenuValue::Bool(false)});
+}
+
+std::vector<const PlayerInfo*> NetworkManager::LobbySeats() const {
+    std::vector<const PlayerInfo*> seats(m_players.begin(), m_players.end());
+    // The host hands out the peer ids in the order the players joined.
+    std::stable_sort(seats.begin(), seats.end(), [](const PlayerInfo* a, const PlayerInfo* b) {
+        const bool hostA = CNetSession::IsHostId(a->m_ownerKey), hostB = CNetSession::IsHostId(b->m_ownerKey);
+        if (hostA != hostB) return hostA;
+        return a->m_ownerKey < b->m_ownerKey;
+    });
+    return seats;
 }
 
 void NetworkManager::SetPlayerLevel(int32_t points) {

@@ -136,6 +136,8 @@ public:
     // "The Bluetooth stand-in is not answering." (Multiplayer 290)
     static constexpr int32_t kTextBrokerNotAnswering = 0x40122;
     static constexpr int32_t kTextRoomGone = 0x40072;
+    // "Forgot password?" with no user name typed.
+    static constexpr int32_t kTextTypeUserNameFirst = 0x4014C;
     static constexpr int32_t kTextHostLeft = 0x4006c;
     static constexpr int32_t kTextRoomFull = 0x40041;
     static constexpr int32_t kTextRemoved = 0x40043;
@@ -212,8 +214,15 @@ public:
     std::string RoomStateText(const tRoomInfo& room);
     void JoinRoom(int index);
     void HostRoom(int32_t trackIndex, bool friendsOnly, bool fillWithAI);
+    // One lobby seat (0 to 5): online the room's member in that place, otherwise the player of
+    // that place in LobbySeats.
     void RefreshSlot(int slot);
     void RefreshSlots();
+    // The local network's and Bluetooth's lobby in the order every side of the room shows it:
+    // the host first, then the others as they joined (by peer id).
+    std::vector<const PlayerInfo*> LobbySeats() const;
+    // A lobby seat's and a found room's names show whole up to this length.
+    static constexpr size_t kSeatNameLength = 15;
     void RejoinRoomOwner();
     void CheckOnlineReady();
     // Online: the eight values of the user parameter from the local car and flags.
@@ -293,6 +302,12 @@ public:
     bool AnnounceAIFinish(int32_t carIndex, int32_t totalMs);
     // The results block sorted for the end screen (the sort of NativeEndRaceMultiInfos).
     void SortResults();
+    // The finish time the race's results hold for the scene's race car (a player's or an AI's
+    // car index); -1 while that car has not finished.
+    int32_t ResultTimeOfCar(int32_t carIndex);
+    // Online: the other players' levels as the room's members publish them (after the race each
+    // publishes the points it earned) into the results.
+    void TakeOnlineMemberLevels();
     // Another device shows the race on its shared screen.
     bool IsOtherDeviceSharedScreen() const { return m_bSecondScreenMode && !m_bRaceMaster; }
 

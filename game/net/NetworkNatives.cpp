@@ -56,7 +56,7 @@ void NativeMultiGetArrRoomList(const swfplayer::fn_call& fn) {
         char name[17] = {};
         room.room.GetString(3, name, 16);
         auto* row = new swfplayer::as_array(p);
-        row->push(swfplayer::as_value(NetShortName(name, 8).c_str()));
+        row->push(swfplayer::as_value(NetShortName(name, NetworkManager::kSeatNameLength).c_str()));
         row->push(swfplayer::as_value(1));
         row->push(swfplayer::as_value(room.room.GetSlot(1)));
         row->push(swfplayer::as_value(room.playerCount));
@@ -194,8 +194,13 @@ void NativeLoginRememberIsCheck(const swfplayer::fn_call& fn) {
 
 void NativeSendKvLivePassword(const swfplayer::fn_call&) {
     COnlineSession* session = COnlineSession::Find();
-    const std::string name = network_natives::Manager().Bridge().LoginPageUserName();
-    if (session && !name.empty()) session->SendPasswordReminder(name);
+    NetworkManager& manager = network_natives::Manager();
+    const std::string name = manager.Bridge().LoginPageUserName();
+    // The reminder goes to the account of the name typed: without one the player is told so.
+    if (name.empty())
+        manager.ShowError(NetworkManager::kTextTypeUserNameFirst, "menu_10");
+    else if (session)
+        session->SendPasswordReminder(name);
 }
 
 void RegisterNetworkNatives() {

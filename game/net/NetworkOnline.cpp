@@ -322,6 +322,22 @@ void NetworkManager::OnlineSlotsFollowMembers() {
     RefreshSlots();
 }
 
+void NetworkManager::TakeOnlineMemberLevels() {
+    if (SessionMode() != NET_SESSION_MODE_ONLINE) return;
+    NetRaceResults& results = Results();
+    const int32_t own = OwnPeerId();
+    for (const tMemberInfo& member : online::LobbyListener().GetMembers()) {
+        NetUserParameter p;
+        if (!NetParseUserParameter(member.userParameter, p) || p.level < 1) continue;
+        for (int row = 0; row < NetRaceResults::kRows; ++row) {
+            const std::string name(results.names[row], strnlen(results.names[row], sizeof results.names[row]));
+            if (results.keys[row] >= 0 && results.keys[row] != own && !name.empty() &&
+                OnlineLower(OnlineCutName(name)) == OnlineLower(member.name))
+                results.levels[row] = p.level;
+        }
+    }
+}
+
 void NetworkManager::OnlineRelist(int32_t elapsedMs) {
     COnlineSession* session = Online();
     COnlineMatchmaker* matchmaker = COnlineMatchmaker::Find();
@@ -416,7 +432,7 @@ void NetworkManager::RefreshOnlineSlot(int slot) {
     auto level = [&](int32_t points) { return points > 0 ? game.ComputePlayerLevel(points) : 0; };
     const std::string car = game.CarText(game.CarIndexById(p.carId), 1, 0);
     game.MenuCall("Multiplayer_changeSlot",
-                  {NetMenuValue::Number(slot), NetMenuValue::Bool(false), NetMenuValue::String(NetShortName(member.name, 6)),
+                  {NetMenuValue::Number(slot), NetMenuValue::Bool(false), NetMenuValue::String(NetShortName(member.name, kSeatNameLength)),
                    NetMenuValue::String(car), NetMenuValue::Bool(ready), NetMenuValue::Number(m_trackIndex),
                    NetMenuValue::Number(level(p.level)), NetMenuValue::Bool(canBefriend),
                    NetMenuValue::Number(level(m_playerLevel)), NetMenuValue::Number(int(members.size())),

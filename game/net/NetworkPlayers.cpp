@@ -125,7 +125,8 @@ void NetworkManager::AddNetworkPlayer(int32_t peerId, bool local) {
     if (peerId == own || local) {
         ShortenInto(player->m_name, LocalPlayerName());
         GetLocalCarInfo(player->m_carId, player->m_carValues, player->m_carExtra);
-        RefreshSlot(GetPlayerCount() - 1);
+        // The seats follow the lobby's order, not the list's.
+        RefreshSlots();
         CheckOnlineReady();
         return;
     }

@@ -265,7 +265,8 @@ void NetworkManager::OnLobbyUserInfo(CMessage& message) {
         const std::string name = info.GetPlayerName();
         std::memset(p->m_name, 0, sizeof p->m_name);
         std::memcpy(p->m_name, name.data(), std::min<size_t>(name.size(), sizeof p->m_name - 1));
-        RefreshSlot(index);
+        // A seat's player may move with what arrived (the host's flag): every seat again.
+        RefreshSlots();
     }
     CheckOnlineReady();
 }
@@ -318,6 +319,23 @@ void NetworkManager::ResetRaceResults() {
         std::memset(r.names[row], 0, sizeof r.names[row]);
         r.keys[row] = -1;
     }
+}
+
+int32_t NetworkManager::ResultTimeOfCar(int32_t carIndex) {
+    const NetRaceResults& r = *m_results;
+    for (int row = 0; row < NetRaceResults::kRows; ++row) {
+        if (r.times[row] < 1) continue;
+        // A player's row is keyed by its peer id, an AI's by its place after the players.
+        const PlayerInfo* player = nullptr;
+        if (r.keys[row] >= 0) {
+            player = FindPlayer(r.keys[row]);
+        } else {
+            const int32_t ai = -r.keys[row] - r.humanCount;
+            if (ai >= 0 && ai < GetAIPlayerCount()) player = m_aiPlayers[size_t(ai)];
+        }
+        if (player && player->m_carIndex == carIndex) return r.times[row];
+    }
+    return -1;
 }
 
 int32_t NetworkManager::AddRaceResult(int32_t timeMs, int32_t key, bool refresh) {

@@ -4,6 +4,8 @@
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "net/CNetworkClock.h"
+#include "net/NetworkManager.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "render/TextFormatting.h"
@@ -39,6 +41,8 @@ std::string text(int32_t id) {
 
 std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
     std::vector<StandingsRow> rows;
+    const CNetworkClock* clock = CNetworkClock::FindInstance();
+    const bool network = clock && clock->IsNetworkGameActive();
     for (int32_t i = 0; i < scene.GetRaceCarCount(); ++i) {
         const RaceCar* car = scene.GetRaceCar(i);
         if (!car) continue;
@@ -56,10 +60,24 @@ std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
         row.timeMs = car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime();
         row.raceLaps = std::max(raceLaps, 0);
         row.laps = std::clamp(car->m_lap - 1, 0, row.raceLaps);
+        if (network) {
+            // The race's results are the room's: every side holds the same finish times, which a
+            // remote car's own state (its laps, its status) does not show.
+            const int32_t timeMs = NetworkManager::GetInstance().ResultTimeOfCar(i);
+            if (timeMs > 0) {
+                row.finished = true;
+                row.racing = false;
+                row.timeMs = timeMs;
+            }
+        }
         rows.push_back(row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const StandingsRow& a, const StandingsRow& b) { return a.place < b.place; });
+    std::stable_sort(rows.begin(), rows.end(), [network](const StandingsRow& a, const StandingsRow& b) {
+        // A network race ranks by the room's finish times, then the cars still racing by place.
+        if (network && a.finished != b.finished) return a.finished;
+        if (network && a.finished) return a.timeMs < b.timeMs;
+        return a.place < b.place;
+    });
     for (size_t k = 0; k < rows.size(); ++k) rows[k].place = static_cast<int32_t>(k) + 1;
     return rows;
 }

@@ -25,7 +25,9 @@ struct StandingsRow {
 
 // Every racer of the scene by its race position (ties keep the racers' order). A car finished
 // when the race end said so or when it has run the race's laps since; one that did not counts its
-// completed laps, at most the race's.
+// completed laps, at most the race's. In a network race a car the room's results hold a finish
+// time for finished with that time, and the finished cars come first by their times, so that
+// every side of the room shows the same standings.
 std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps);
 
 // The row's texts: the place ("1st", ...), the name, the time ("01:02.34"), "racing, lap N/M" for

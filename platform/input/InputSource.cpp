@@ -192,6 +192,7 @@ void SDLEventTranslator::hold(int code, int source, bool down, bool shift, bool 
     if (held(code) == wasHeld) return;
     out.push_back(keyEvent(code, down, shift, control));
     out.back().fromController = (source & 0x70000000) == kPadButtonSource || (source & 0x70000000) == kPadTriggerSource;
+    out.back().fromModifier = (source & 0x70000000) == kAliasSource;
     out.back().padButton = button;
     m_tilt.left = held(drivekeys::kLeft);
     m_tilt.right = held(drivekeys::kRight);
@@ -313,8 +314,10 @@ void SDLEventTranslator::translate(const SDL_Event& ev, std::deque<Event>& out) 
         const bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
         const bool control = (ev.key.keysym.mod & KMOD_CTRL) != 0;
         hold(code, sym, down, shift, control, out);
+        // The modifiers' SDL codes carry bit 30 (SDLK_SCANCODE_MASK): kept out of the source's kind.
         for (const KeyAlias& alias : keyAliases())
-            if (alias.key == code) hold(alias.alsoHolds, kAliasSource | sym, down, shift, control, out);
+            if (alias.key == code)
+                hold(alias.alsoHolds, kAliasSource | (sym & 0x0FFFFFFF), down, shift, control, out);
         break;
     }
     case SDL_TEXTINPUT: {

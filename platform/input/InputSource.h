@@ -63,6 +63,9 @@ struct Event {
     PadButton padButton = PadButton::None;
     // A touch made by the mouse (one finger), not by a touch screen.
     bool fromMouse = false;
+    // Key: an engine key another key also holds (keyAliases: the brake under Shift and Control), not
+    // a key of its own.
+    bool fromModifier = false;
 };
 
 class IInputSource {

@@ -720,7 +720,7 @@ TEST_F(MenuMain, TheNativesRegisterInTableOrderOncePerName) {
     // Then the store page's ten and the game's own.
     for (const char* name : {"NativeGetTotalProducts", "NativeGetPrice", "NativeGetDiscount", "NativeAStoreDescription",
                              "NativeGetAStoreType", "NativeCloseAStore", "NativeBuyUpgrade", "NativeBuyCar",
-                             "NativeUnlockCar", "NativeUnlockEvent", "ShowKitLevelLock"})
+                             "NativeUnlockCar", "NativeUnlockEvent", "ShowKitLevelLock", "isMultiOnline"})
         expected.push_back(name);
     EXPECT_EQ(registered(), expected);
     EXPECT_EQ(kMenuNatives[0].name, std::string("resetProfile"));
@@ -2885,7 +2885,7 @@ TEST_F(MultiplayerPages, TheAcademyKeysStepTheChallengeTrackAndTheTestKeysPickAT
     SetDebugKeysEnabled(false);
 }
 
-TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {
+TEST_F(MultiplayerPages, TheResultsOfferTheLobbyAfterALocalNetworkOrBluetoothRace) {
     const struct Case {
         const char* name;
         int mode;
@@ -2897,7 +2897,7 @@ TEST_F(MultiplayerPages, TheResultsOfferTheLobbyOnlyAfterALocalNetworkRace) {
         {"local network, a full room", 1, 6, false, true},
         {"local network, more players than a room takes", 1, 7, false, false},
         {"local network, academy race", 1, 2, true, false},
-        {"Bluetooth", 2, 2, false, false},
+        {"Bluetooth", 2, 2, false, true},
         {"online", 3, 2, false, false},
     };
     enter(50);

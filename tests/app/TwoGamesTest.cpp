@@ -166,6 +166,42 @@ void expectTheRoad(const Ended& host, const Ended& join) {
     EXPECT_EQ(firstMissing(host.out, {"47>50", "50>11"}), "") << "the results page leads back\n" << host.out;
 }
 
+// What a run's "show" line said of a field of the movie: the text, "(hidden)" for a hidden field,
+// "(none)" when the run had no such line.
+std::string shown(const std::string& out, const std::string& movie, const std::string& field) {
+    const std::string prefix = "quorvex: " + movie + " " + field + " shows ";
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) return "(none)";
+    const size_t start = at + prefix.size();
+    const std::string said = out.substr(start, out.find('\n', start) - start);
+    if (said == "nothing: it is hidden") return "(hidden)";
+    return said.size() >= 2 && said.front() == '"' && said.back() == '"' ? said.substr(1, said.size() - 2) : said;
+}
+
+// The lobby reads alike on both sides: the host's seat first with the host's mark, the joiner's
+// whole 15-letter name second; the host has Start, the joiner is told that the host starts (the
+// host's Ready is gone). The standings beside the outro never put a car out that finished.
+void expectThePages(const Ended& host, const Ended& join) {
+    const std::string lobby = "menu_lobby.";
+    for (const Ended* e : {&host, &join}) {
+        SCOPED_TRACE(e == &host ? "host" : "joiner");
+        EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_0.slot_name"), "John_Doe");
+        EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_1.slot_name"), "Bartholomew_Lee");
+        EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_0.host_mark.host_text"), "Host");
+        for (const char* row : {"row1", "row2"}) {
+            const std::string time = shown(e->out, "hud", std::string("hud.hud_movie_clip_controller.mc_endScreen.mc_standings.") + row + ".time");
+            EXPECT_EQ(time.find("out after"), std::string::npos) << row << ": " << time;
+            EXPECT_NE(time, "(none)") << row;
+        }
+    }
+    // The scripts' first tap chose Italian.
+    EXPECT_EQ(shown(host.out, "menu_multiplayer", lobby + "start.start_host.btn_readyStart.label"), "Avvia");
+    EXPECT_EQ(shown(host.out, "menu_multiplayer", lobby + "start.start_join.start_wait.host_starts"), "(hidden)");
+    EXPECT_EQ(shown(join.out, "menu_multiplayer", lobby + "start.start_host.btn_readyStart.label"), "(hidden)");
+    EXPECT_EQ(shown(join.out, "menu_multiplayer", lobby + "start.start_join.start_wait.host_starts"),
+              "L'host avvia la gara.");
+}
+
 TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
     const int port = freeUdpPort();
@@ -182,6 +218,7 @@ TEST(TwoGamesLan, TwoGamesOnOneMachineHostJoinAndRaceToTheMultiplayerResults) {
     const Ended hostEnd = finish(host);
     const Ended joinEnd = finish(join);
     expectTheRoad(hostEnd, joinEnd);
+    expectThePages(hostEnd, joinEnd);
 }
 
 TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResults) {
@@ -196,6 +233,7 @@ TEST(TwoGamesBluetooth, TwoGamesMeetAtThePeerBrokerAndRaceToTheMultiplayerResult
     const Ended joinEnd = finish(join);
     broker.stop();
     expectTheRoad(hostEnd, joinEnd);
+    expectThePages(hostEnd, joinEnd);
 }
 
 // The value of a text field of a JSON line ("key":"value", no escapes); empty when absent.

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
+#include "app/TextEntry.h"
 #include "app/ViewInput.h"
 
 #include "core/InputKind.h"
@@ -7,8 +8,14 @@
 
 #include "platform/device/SystemInfo.h"
 #include "platform/input/InputSource.h"
+#include "platform/text/TextField.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace view_input_test {
@@ -189,6 +196,89 @@ TEST(ViewInput, MenuKeysFromTheKeyboardAndTheControllersButtons) {
     touch.kind = platform::input::EventKind::Touch;
     MenuKey key = MenuKey::Back;
     EXPECT_FALSE(MenuKeyOfEvent(touch, key));
+}
+
+// The keyboard's events as the window gives them, through to the menus' keys: Shift and Control
+// also press the brake (the down arrow's code), which must not move the focus.
+TEST(ViewInput, ShiftAndControlMakeNoMenuKeyOfTheirOwn) {
+    auto sdlKey = [](SDL_Keycode sym, bool down, Uint16 mod) {
+        SDL_Event ev{};
+        ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.keysym.sym = sym;
+        ev.key.keysym.mod = mod;
+        return ev;
+    };
+    const char* names[] = {"up", "down", "left", "right", "next", "previous", "press", "back"};
+    const struct {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::string keys;
+    } cases[] = {
+        {"shift and tab", {sdlKey(SDLK_LSHIFT, true, KMOD_LSHIFT), sdlKey(SDLK_TAB, true, KMOD_LSHIFT)}, "previous"},
+        {"right shift and tab", {sdlKey(SDLK_RSHIFT, true, KMOD_RSHIFT), sdlKey(SDLK_TAB, true, KMOD_RSHIFT)},
+         "previous"},
+        {"control alone", {sdlKey(SDLK_LCTRL, true, KMOD_LCTRL), sdlKey(SDLK_LCTRL, false, KMOD_NONE)}, ""},
+        {"the down arrow", {sdlKey(SDLK_DOWN, true, KMOD_NONE)}, "down"},
+        {"tab", {sdlKey(SDLK_TAB, true, KMOD_NONE)}, "next"},
+    };
+    for (const auto& c : cases) {
+        platform::input::SDLEventTranslator translator(480, 320);
+        std::deque<platform::input::Event> out;
+        for (const SDL_Event& ev : c.events) translator.translate(ev, out);
+        std::string keys;
+        bool brake = false;
+        for (const platform::input::Event& e : out) {
+            brake = brake || (e.kind == platform::input::EventKind::Key && e.keyCode == 40 && e.pressed);
+            MenuKey key = MenuKey::Back;
+            if (e.pressed && MenuKeyOfEvent(e, key)) keys += (keys.empty() ? "" : " ") + std::string(names[int(key)]);
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        if (c.events.front().key.keysym.sym != SDLK_TAB) EXPECT_TRUE(brake) << c.name << ": the brake is still pressed";
+    }
+}
+
+// A typing box as the menus open one: Tab and Shift+Tab submit its text and go on to move the
+// menus' focus; a key whose press the box took keeps its release too, also once the box closed
+// (the page it leads to would take it).
+TEST(ViewInput, TabLeavesATypingBoxAndTheKeysItTookStayWithIt) {
+    platform::text::TextFieldDelegate* const savedView = CCustomControl::sView;
+    CCustomControl::sView = GetViewTextFieldDelegate();
+    auto key = [](int code, bool pressed, bool shift = false) {
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Key;
+        e.keyCode = code;
+        e.pressed = pressed;
+        e.shift = shift;
+        return e;
+    };
+    {
+        CCustomEditBox box(120, 65, 240, 30, 480, 320, false, false);
+        box.OnTextEntered("Old_1");
+        for (const bool shift : {false, true}) {
+            SCOPED_TRACE(shift ? "shift and tab" : "tab");
+            box.SetKeyboardUp(true);
+            platform::text::TextField* field = box.GetTextField();
+            ASSERT_EQ(platform::text::focusedTextField(), field);
+            field->text.clear();
+            field->insertText(shift ? "Back_2" : "Next_1");
+            // Shift's own press (and the brake it holds) stay with the box.
+            if (shift) EXPECT_TRUE(TypeIntoTextField(key(16, true, true)));
+            EXPECT_FALSE(TypeIntoTextField(key(9, true, shift))) << "Tab goes on to the menus";
+            EXPECT_STREQ(box.GetText(), shift ? "Back_2" : "Next_1");
+            EXPECT_EQ(platform::text::focusedTextField(), nullptr);
+            EXPECT_FALSE(TypeIntoTextField(key(9, false, shift)));
+            if (shift) EXPECT_TRUE(TypeIntoTextField(key(16, false))) << "Shift's release after the box closed";
+        }
+        // Return submits; its release, after the box closed, is the box's too, and only once.
+        box.SetKeyboardUp(true);
+        EXPECT_TRUE(TypeIntoTextField(key(13, true)));
+        EXPECT_EQ(platform::text::focusedTextField(), nullptr);
+        EXPECT_TRUE(TypeIntoTextField(key(13, false)));
+        EXPECT_FALSE(TypeIntoTextField(key(13, false)));
+        EXPECT_FALSE(TypeIntoTextField(key(13, true))) << "with no box a key goes on";
+        EXPECT_FALSE(TypeIntoTextField(key(13, false)));
+    }
+    CCustomControl::sView = savedView;
 }
 
 TEST(ViewInput, OnlyATouchScreensTouchSaysTheMachineHasOne) {

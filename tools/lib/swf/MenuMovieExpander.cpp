@@ -1263,9 +1263,14 @@ void Expander::captionScripts() {
 }
 
 void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where) {
-    checkKeys(cond, where + " shownIf", {"member", "equals", "notEquals"});
-    if (!cond["member"].isString()) fail(where, "\"shownIf\" names a member of _root");
+    checkKeys(cond, where + " shownIf", {"member", "native", "equals", "notEquals"});
+    if (cond.isMember("native") == cond.isMember("member"))
+        fail(where, "\"shownIf\" names a member of _root or a native function");
+    if (cond.isMember("native") && (!cond["native"].isString() || !validName(cond["native"].asString())))
+        fail(where, "\"shownIf\" names a native function");
+    if (cond.isMember("member") && !cond["member"].isString()) fail(where, "\"shownIf\" names a member of _root");
     const std::vector<std::string> member = [&] {
+        if (cond.isMember("native")) return std::vector<std::string>{};
         std::vector<std::string> out;
         std::stringstream parts(cond["member"].asString());
         for (std::string part; std::getline(parts, part, '.');) {
@@ -1281,8 +1286,13 @@ void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& 
     std::ostringstream& s = m_scripts.lines;
     getPath(path);
     s << "Push \"_visible\"\n";
-    getPath(std::vector<std::string>(member.begin(), member.end() - 1));
-    s << "Push " << quoted(member.back()) << "\nGetMember\n";
+    if (member.empty()) {
+        // The native's answer, asked each frame.
+        s << "Push 0\nPush " << quoted(cond["native"].asString()) << "\nCallFunction\n";
+    } else {
+        getPath(std::vector<std::string>(member.begin(), member.end() - 1));
+        s << "Push " << quoted(member.back()) << "\nGetMember\n";
+    }
     if (cond.isMember("equals") && cond["equals"].isArray()) {
         // Any of the values.
         if (cond["equals"].empty()) fail(where, "\"equals\" lists one value or more");
@@ -1385,7 +1395,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
     if (!siblings.insert(name).second) fail(here, "two elements of one clip share the name");
     if (kind == "clip")
         checkKeys(e, here, {"clip", "x", "y", "w", "h", "color", "labels", "children", "methods", "controller",
-                            "visible", "visibleWhen", "shownInStates", "page", "shownIf", "tint", "flat"});
+                            "visible", "visibleWhen", "shownInStates", "page", "shownIf", "tint", "flat",
+                            "tabGroup"});
     else if (kind == "text")
         checkKeys(e, here, {"text", "x", "y", "w", "h", "size", "color", "align", "var", "value", "html", "release",
                             "caption", "minSize", "lines", "password", "font"});
@@ -1454,8 +1465,17 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             const std::string press = name + "_press";
             if (!siblings.insert(press).second) fail(here, "two elements of one clip share the name");
             const int cover = shape(w, h, "ffffff00");
+            // The field's focus (the keys' or the pointer's) shows as a lit ring around it: the
+            // cover's "focus_in" frame, which "focus_out" takes away again.
+            const int ring = m_nextId++;
+            char ringLine[96];
+            std::snprintf(ringLine, sizeof ringLine, "shape id=%d w=%d h=%d fill=ffffff18 line=ffffffff linewidth=%.2f\n",
+                          ring, std::max(w, 1), std::max(h, 1), 2.0 * m_scale);
+            m_defs << ringLine;
             const int hit = m_nextId++;
-            m_defs << "sprite id=" << hit << " frames=1\nplace depth=1 id=" << cover
+            m_defs << "sprite id=" << hit << " frames=3\nplace depth=1 id=" << cover
+                   << "\nactions\nStop\nendactions\nframe\nlabel focus_out\nremove depth=2\nactions\nStop\nendactions\n"
+                   << "frame\nlabel focus_in\nplace depth=2 id=" << ring
                    << "\nactions\nStop\nendactions\nframe\nendsprite\n";
             std::vector<std::string> pressPath = parent;
             pressPath.push_back(press);
@@ -1606,6 +1626,14 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (e.isMember("visible") && !e["visible"].asBool()) {
                 getPath(path);
                 m_scripts.lines << "Push \"_visible\"\nPush false\nSetMember\n";
+            }
+            if (e.isMember("tabGroup")) {
+                if (!e["tabGroup"].isBool()) fail(here, "\"tabGroup\" is true or false");
+                // The game's keys take the clip's buttons one after another (MenuNavigator).
+                if (e["tabGroup"].asBool()) {
+                    getPath(path);
+                    m_scripts.lines << "Push \"qxTabGroup\"\nPush true\nSetMember\n";
+                }
             }
             if (e.isMember("visibleWhen")) {
                 if (!e["visibleWhen"].isString() || !validName(e["visibleWhen"].asString()))
