@@ -1,6 +1,7 @@
 #include "AsObjectTestSupport.h"
 #include "SwfTestSupport.h"
 
+#include "swfplayer/as_interpreter.h"
 #include "swfplayer/as_native.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/stream.h"
@@ -89,6 +90,8 @@ struct body_run {
     as_value super_local;
     as_value arguments_local;
     std::vector<as_value> register_values;
+    // The registers the frame's record gives.
+    int frame_registers = 0;
     int pushes = 0;
     int pops = 0;
     as_value result;
@@ -116,6 +119,8 @@ void fake_executor(const action_buffer& ab, as_environment* env, int start_pc, i
         g_run.registers.push_back(text_of(*env->local_register(i)));
         g_run.register_values.push_back(*env->local_register(i));
     }
+    g_run.frame_registers = 0;
+    while (env->frame_register(g_run.frame_registers)) g_run.frame_registers++;
     for (int i = 0; i < g_run.pushes; i++) env->push(as_value(i));
     env->drop(g_run.pops);
     if (retval) *retval = g_run.result;
@@ -430,6 +435,27 @@ TEST_F(AsFunction, DefineFunction2SuppressesWhatItsFlagsSay) {
     EXPECT_EQ(static_cast<fake_array*>(g_run.arguments_local.to_object())->m_items,
               (std::vector<std::string>{"p", "q"}));
     EXPECT_TRUE(g_run.super_local.is_null());
+}
+
+// A body executor set after the interpreter's own runs the registers-only bodies too (the
+// interpreter's frame entry goes with its executor), and finds their frame through its record.
+TEST_F(AsFunction, ABodyExecutorSetAfterTheInterpretersRunsRegistersOnlyBodies) {
+    set_body_executor(nullptr);
+    install_interpreter();
+    set_body_executor(fake_executor);
+    as_s_function* f =
+        define_on_movie("lean", {{1, "x"}, {2, "y"}}, true, 2, SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER);
+    ASSERT_NE(f, nullptr);
+    call(f, nullptr, {as_value("seven"), as_value("eight")});
+    ASSERT_EQ(g_run.calls, 1);
+    EXPECT_TRUE(g_run.function2);
+    EXPECT_EQ(g_run.frame_registers, 3);
+    ASSERT_EQ(g_run.registers.size(), 3u);
+    EXPECT_EQ(g_run.registers[1], "seven");
+    EXPECT_EQ(g_run.registers[2], "eight");
+    EXPECT_FALSE(g_run.has_arguments);
+    EXPECT_EQ(m_env->local_register_count(), 0);
+    EXPECT_EQ(m_env->frame_register(0), nullptr);
 }
 
 TEST_F(AsFunction, DefineFunction2PreloadsSuperRootParentAndGlobal) {

@@ -83,6 +83,14 @@ public:
         if (!m_register_frames.empty()) m_register_frames.pop_back();
         m_local_register.shrink(count);
     }
+    // A frame of count registers without a frame record (the run is told where it lies); false
+    // when the registers could not be made.
+    bool add_frame_registers(int count) {
+        const int size = m_local_register.size();
+        m_local_register.grow_default(count);
+        return m_local_register.size() == size + count;
+    }
+    void drop_frame_registers(int count) { m_local_register.shrink(count); }
     int local_register_count() const { return m_local_register.size(); }
     // Register n of the innermost frame when n is inside that frame, else null.
     as_value* frame_register(int n) {

@@ -13,6 +13,7 @@ namespace swfplayer {
 namespace {
 
 as_body_executor s_executor = nullptr;
+as_frame_executor s_frame_executor = nullptr;
 as_array_maker s_array_maker = nullptr;
 
 // A name whose hash is cached before it is shared.
@@ -63,9 +64,15 @@ private:
 
 } // namespace
 
-void set_body_executor(as_body_executor executor) { s_executor = executor; }
+// A new body executor runs every body: the frame entry belongs to the one it was set with.
+void set_body_executor(as_body_executor executor) {
+    s_executor = executor;
+    s_frame_executor = nullptr;
+}
 
 as_body_executor get_body_executor() { return s_executor; }
+
+void set_frame_executor(as_frame_executor executor) { s_frame_executor = executor; }
 
 void set_array_maker(as_array_maker maker) { s_array_maker = maker; }
 
@@ -187,11 +194,13 @@ template <class ArgAt>
 void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
                               as_value* result) {
     if (m_registers_only) {
-        // The common compiled form: the arguments go into registers, nothing else is made.
+        // The common compiled form: the arguments go into registers, nothing else is made, and
+        // the interpreter is handed the frame as it lies (no frame record, no range checks).
         const int frame_size = env->local_frame_size();
-        env->push_frame_barrier();
         const int register_count = m_local_register_count;
-        env->add_local_registers(register_count + 1);
+        const int frame_count = register_count + 1;
+        if (!env->add_frame_registers(frame_count)) return;
+        env->push_frame_barrier();
         const int arg_count = nargs < m_args.size() ? nargs : m_args.size();
         as_value* frame_top = env->local_register(0);
         for (int i = 0; i < arg_count; i++) {
@@ -210,10 +219,22 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
             }
         }
         const int stack_size = env->stack_size();
-        if (s_executor) s_executor(m_action_buffer, env, m_start_pc, m_length, result, m_with_stack, true);
+        if (s_frame_executor) {
+            // The body's end inside the buffer, as the generic entry takes it.
+            const int size = m_action_buffer.size();
+            if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
+                s_frame_executor(m_action_buffer, env, m_start_pc,
+                                 m_length > size - m_start_pc ? size : m_start_pc + m_length, result, m_with_stack,
+                                 env->local_register_count() - 1, frame_count);
+        } else if (s_executor) {
+            // Another body executor finds the frame through its record.
+            env->m_register_frames.push_back(frame_count);
+            s_executor(m_action_buffer, env, m_start_pc, m_length, result, m_with_stack, true);
+            env->m_register_frames.pop_back();
+        }
         if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
         env->pop_locals_to(frame_size);
-        env->drop_local_registers(register_count + 1);
+        env->drop_frame_registers(frame_count);
         return;
     }
     // A DefineFunction2 body that suppresses this and super never sees them.

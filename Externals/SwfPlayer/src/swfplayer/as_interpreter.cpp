@@ -97,6 +97,13 @@ public:
             m_reg_base = env->m_local_register.size() - 1;
         }
     }
+    // A registers-only function body whose frame lies at reg_base.
+    action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
+               as_value* retval, const with_stack& with, int reg_base, int reg_count)
+        : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start), m_stop(stop), m_retval(retval),
+          m_function2(true), m_base(env->stack_size()), m_reg_base(reg_base), m_reg_count(reg_count) {
+        if (!with.empty()) m_with = with;
+    }
 
     void run();
 
@@ -1585,6 +1592,22 @@ void execute_held(const action_buffer& ab, as_environment* env, int start_pc, in
     run.run();
 }
 
+// A registers-only function body (as_frame_executor): the function checked the range, holds the
+// bytes and made the frame.
+void execute_frame(const action_buffer& ab, as_environment* env, int start_pc, int stop, as_value* retval,
+                   const with_stack& with, int reg_base, int reg_count) {
+    player* p = env->get_player();
+    script_state& st = state_of(p);
+    if (st.m_stopped) return;
+    if (st.m_run_depth >= st.m_call_depth_limit) {
+        log_error("script call depth limit %d reached; call skipped\n", st.m_call_depth_limit);
+        return;
+    }
+    run_depth_guard depth(st);
+    action_run run(ab, env, p, st, start_pc, stop, retval, with, reg_base, reg_count);
+    run.run();
+}
+
 } // namespace
 
 void execute(const action_buffer& ab, as_environment* env, int start_pc, int exec_bytes, as_value* retval,
@@ -1598,7 +1621,10 @@ void execute(const action_buffer& ab, as_environment* env, int start_pc, int exe
 void install_interpreter() {
     if (!get_action_runner()) set_action_runner(run_buffer);
     // A body's bytes belong to its function, which the caller holds for the call.
-    if (!get_body_executor()) set_body_executor(execute_held);
+    if (!get_body_executor()) {
+        set_body_executor(execute_held);
+        set_frame_executor(execute_frame);
+    }
 }
 
 void process_decl_dict(const action_buffer& ab, int start, int stop, player* p) {
