@@ -137,7 +137,7 @@ public:
     static constexpr int32_t kTextBrokerNotAnswering = 0x40122;
     static constexpr int32_t kTextRoomGone = 0x40072;
     // "Forgot password?" with no user name typed.
-    static constexpr int32_t kTextTypeUserNameFirst = 0x4014C;
+    static constexpr int32_t kTextTypeUserNameFirst = 0x40152;
     static constexpr int32_t kTextHostLeft = 0x4006c;
     static constexpr int32_t kTextRoomFull = 0x40041;
     static constexpr int32_t kTextRemoved = 0x40043;
