@@ -61,6 +61,11 @@ public:
     static int32_t Nearest(const std::vector<Target>& targets, int32_t from, MenuKey direction);
     // Puts targets into reading order.
     static void SortReadingOrder(std::vector<Target>& targets);
+    // The focus's rank of a button: its qxFocus mark, 2 when unmarked.
+    static int32_t FocusRank(swfplayer::character* ch);
+    // The target a page's focus starts on: the lowest rank, the first in reading order among
+    // equals; -1 for none.
+    static int32_t StartIndex(const std::vector<Target>& targets);
 
     T_SWFMovie* GetFocusMovie() const { return m_focusMovie; }
     swfplayer::character* GetFocus() const { return m_focus.get_ptr(); }
@@ -79,6 +84,8 @@ private:
     void SetFocus(T_SWFMovie* movie, swfplayer::character* ch);
     int32_t FocusIndex(const std::vector<Target>& targets) const;
     bool Tap(T_SWFMovie* movie, swfplayer::character* ch, const char* what);
+    // A focused slider's key step; false when the focus is not a slider.
+    bool StepSlider(MenuKey key);
 
     std::vector<MenuKey> m_keys;
     bool m_hoverPending = false;
@@ -87,4 +94,8 @@ private:
     T_SWFMovie* m_focusMovie = nullptr;
     unsigned m_focusSerial = 0;
     swfplayer::smart_ptr<swfplayer::character> m_focus;
+    // The focus is where the page started it (no key nor hover moved it since).
+    bool m_focusPlaced = false;
+    // The pop-up answer seen last step: a new one takes the focus.
+    swfplayer::smart_ptr<swfplayer::character> m_popupAnswer;
 };
