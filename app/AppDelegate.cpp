@@ -102,6 +102,12 @@ void SetLaunchOptions(const reminders::LaunchOptions& options) { s_launchOptions
 
 void OnEnterBackground() {
     s_appActive = false;
+    // Launch reminders need a known language (none for a player who leaves on the first-language
+    // screen) and the texts to say them in.
+    NotificationsManager* notifications = reminders::GetNotificationsManager();
+    if (GetGameLanguageIndex() != 0 && notifications && TextManager::GetInstance() &&
+        notifications->areLocalNotificationsAcceptedByUser())
+        notifications->scheduleLaunchReminders();
     if (GameApp* app = GetGameApp()) {
         app->Pause();
         // A network race keeps going in the background; elsewhere the game is marked lost.
@@ -114,9 +120,6 @@ void OnEnterBackground() {
     kvot::TrackingManager* tracking = kvot::TrackingManager::GetInstance();
     tracking->AddEvent(14476, 0, 14486);
     tracking->Save();
-    NotificationsManager* notifications = reminders::GetNotificationsManager();
-    if (notifications && TextManager::GetInstance() && notifications->areLocalNotificationsAcceptedByUser())
-        notifications->scheduleLaunchReminders();
 }
 
 void OnEnterForeground() {

@@ -21,6 +21,7 @@
 #include "core/Game.h"
 #include "core/GameAlloc.h"
 #include "core/GameName.h"
+#include "core/GameEffects.h"
 #include "core/GameRenderLink.h"
 #include "app/MainLoop.h"
 #include "core/StateStack.h"
@@ -237,6 +238,12 @@ void GameApp::UseDefaultSteps() {
     m_steps.sleepMs = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
+int32_t GetGameLanguageIndex() {
+    const Profile* profile = GetCurrentProfile();
+    const int32_t language = profile ? profile->GetLanguage() : -1;
+    return language > 0 ? language : 0;
+}
+
 int32_t LanguageIndexFromDevice() {
     char code[10] = {};
     GetPreferredLanguageCode(code, sizeof code);
@@ -334,6 +341,14 @@ void GameApp::Init(const char* version, const char* resourcePath, int32_t driver
             profile->SetLanguage(language);
             profiles->Save();
         }
+    }
+    // The graphics detail: the player's step, or on a first launch the one that fits the
+    // machine's renderer, kept in the profile; a row given with --device-model stays.
+    {
+        zorvik::IDevice* device = GetEngineDevice();
+        zorvik::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+        if (ChooseStartingGraphicsDetail(profile, driver ? driver->getRendererName().c_str() : nullptr) && profiles)
+            profiles->Save();
     }
     TextManager* texts = TextManager::GetInstance();
     if (texts && language >= 0) texts->SetLanguageIndex(language);

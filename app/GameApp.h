@@ -28,6 +28,12 @@ extern int32_t sTiltSignShared;
 // ja 6, pt 7, zh 8, ko 9; -1 for any other.
 int32_t LanguageIndexFromDevice();
 
+// The game's language index: the player's language as GameApp set-up keeps it in the profile (the
+// profile's, else the device's) or the first-language screen chooses it; 0 while none is known (no
+// profile, or a language still unset). The delegate schedules launch reminders only when it is not
+// 0, so a player who leaves on the first-language screen gets none.
+int32_t GetGameLanguageIndex();
+
 // Steps of a frame that reach outside the application object. The defaults work on Game and its
 // device; tests replace them with recorders.
 struct FrameSteps {

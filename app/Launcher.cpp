@@ -9,6 +9,7 @@
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/GameAlloc.h"
+#include "core/GameEffects.h"
 #include "core/DebugKeys.h"
 #include "core/StateStack.h"
 #include "app/AppDelegate.h"
@@ -44,6 +45,7 @@
 #include "profile/StoreGlobals.h"
 #include "profile/TrophyManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "sound/SoundManager.h"
 #include "track/RaceStateHash.h"
@@ -573,8 +575,9 @@ const std::vector<OptionEntry>& optionEntries() {
              return true;
          }},
         {{"--device-model", "ROW", "the device model row, 0 to 13: detail, effects and the window's shape "
-                                   "(7, 11 and 12 are tablets, 4:3; the others phones, 3:2)",
-          "12"},
+                                   "(7, 11 and 12 are tablets, 4:3; the others phones, 3:2); the row's detail "
+                                   "for the run, whatever graphics detail Options keeps",
+          "12, its detail the Options' graphics detail"},
          false,
          [](const char* v, LaunchOptions& o, std::string& error) {
              if (parseCount(v, kDeviceModelRowCount - 1, o.deviceModel)) return true;
@@ -1116,6 +1119,8 @@ int runLauncher(int argc, char** argv) {
     platform::device::setBundlePath(opts.dataDir);
     const std::string savedDeviceModel = platform::device::deviceModelName();
     if (opts.deviceModel >= 0) platform::device::setDeviceModelName(DeviceModelNameOfRow(opts.deviceModel));
+    // The row's detail for the whole run, whatever graphics detail the profile keeps.
+    ForceDetailRow(opts.deviceModel >= 0 ? opts.deviceModel : -1);
     SetResourcePath(opts.dataDir);
     // Every per-user file lives in the documents folder; tracking follows the player's stored
     // choice unless the option sets it for this run.
@@ -1405,6 +1410,7 @@ int runLauncher(int argc, char** argv) {
                    game->GetEventManager()->GetEventCount(), game->GetCareerManager()->GetCompletionPercent());
         if (ProfileManager* profiles = ProfileManager::FindInstance())
             Say("profile %s", profiles->GetLoadReport().c_str());
+        if (!GetGraphicsDetailReport().empty()) Say("graphics detail %s", GetGraphicsDetailReport().c_str());
         Detail("store %s, store server %s", platform::store::storeBackend().name(),
                GetStoreServer().empty() ? "none" : GetStoreServer().c_str());
         if (TextManager* texts = TextManager::GetInstance()) {

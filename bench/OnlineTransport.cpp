@@ -1,6 +1,11 @@
 // Loopback throughput of the online transport: a TCP session and a TLS session moving 4 MiB per
 // iteration in 64 KiB buffers to a server that acknowledges each 4 MiB with one byte, against a
-// plain blocking socket pair moving the same bytes.
+// plain blocking socket pair moving the same bytes. The sessions run stepped by the caller in a
+// tight loop (as the game's frame steps them, never waiting) and on a thread of their own
+// (KVXSessionThread, waiting for readiness between steps); an idle session thread's CPU time is
+// measured over a quiet period. Freed memory stays in the heap (as in bench/XmlReader.cpp): the
+// queued buffers are freed on the session's thread, and fresh pages for the next ones would cost
+// more than the transfer; QX_BENCH_DEFAULT_MALLOC=1 keeps the allocator's defaults.
 #include "BaseLib/ByteBuffer.h"
 #include "BaseLib/Configuration.h"
 #include "BaseLib/KVXSession.h"
@@ -15,11 +20,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+const bool kWarmHeap = [] {
+    if (std::getenv("QX_BENCH_DEFAULT_MALLOC")) return false;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 using namespace KVBaseLib;
 using online_test::LoopbackServer;
@@ -97,6 +119,125 @@ void RunSession(benchmark::State& state, bool tls) {
 void BM_SessionTcp(benchmark::State& state) { RunSession(state, false); }
 void BM_SessionTls(benchmark::State& state) { RunSession(state, true); }
 
+// The listener of a session on its own thread: its events come on that thread. It also learns
+// that thread's CPU clock.
+class ThreadedCounter {
+public:
+    void On(EventDispatcher&, KVXEvent& e) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!clockKnown && pthread_getcpuclockid(pthread_self(), &sessionClock) == 0) clockKnown = true;
+        // Only what the waiter waits for wakes it (not every buffer's send complete).
+        if (e.type == KVXSessionEventDataRecv::kType) acks += static_cast<KVXSessionEventDataRecv&>(e).buffer->Size();
+        else if (e.type == KVXSessionEventIoError::kType || e.type == KVXSessionEventDisconnect::kType) failed = true;
+        else if (e.type == KVXSessionEventConnectSuccess::kType) connected = true;
+        else return;
+        changed.notify_all();
+    }
+    // False when the connection failed first.
+    template <class Done>
+    bool WaitFor(Done done) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return failed || done(); });
+        return !failed;
+    }
+    // The session thread's CPU time in nanoseconds (0 before its first event).
+    int64_t SessionCpuNs() {
+        std::lock_guard<std::mutex> guard(lock);
+        timespec t{};
+        if (!clockKnown || clock_gettime(sessionClock, &t) != 0) return 0;
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t acks = 0;
+    bool failed = false;
+    bool connected = false;
+    bool clockKnown = false;
+    clockid_t sessionClock{};
+};
+
+// A connected session on its own thread, for the threaded benchmarks.
+struct ThreadedSession {
+    ThreadedSession(bool tls, uint16_t port)
+        : session(SessionParams("127.0.0.1", port, tls ? SessionParams::kTls : SessionParams::kPlainTcp)),
+          runner(session) {
+        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, &counter, &ThreadedCounter::On);
+        session.Start();
+        runner.Start();
+    }
+    ~ThreadedSession() {
+        runner.Stop();
+        session.Stop();
+    }
+    KVXSessionTcp session;
+    ThreadedCounter counter;
+    KVXSessionThread runner;
+};
+
+LoopbackServerOptions ServerOptions(bool tls) {
+    LoopbackServerOptions options;
+    if (tls) {
+        options.tls = true;
+        options.certFile = Authority().Server().certFile;
+        options.keyFile = Authority().Server().keyFile;
+        sConfiguration.SetCAFileFullPath(Authority().CaFile().c_str());
+    }
+    return options;
+}
+
+void RunThreadedSession(benchmark::State& state, bool tls) {
+    LoopbackServer server({{ServerStep::AckEvery(kPerIteration)}}, ServerOptions(tls));
+    {
+        ThreadedSession s(tls, server.Port());
+        if (!s.counter.WaitFor([&] { return s.counter.connected; })) {
+            state.SkipWithError("no connection");
+        } else {
+            size_t expectedAcks = 0;
+            for (auto _ : state) {
+                for (size_t i = 0; i < kBlocks; ++i) {
+                    auto* buffer = new ByteBuffer();
+                    buffer->Write(Block().data(), static_cast<uint32_t>(kBlock));
+                    s.session.Enqueue(buffer);
+                }
+                ++expectedAcks;
+                if (!s.counter.WaitFor([&] { return s.counter.acks >= expectedAcks; })) {
+                    state.SkipWithError("connection lost");
+                    break;
+                }
+            }
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
+        }
+    }
+    sConfiguration.SetCAFileFullPath(nullptr);
+}
+
+void BM_SessionThreadTcp(benchmark::State& state) { RunThreadedSession(state, false); }
+void BM_SessionThreadTls(benchmark::State& state) { RunThreadedSession(state, true); }
+
+// A connected session thread with nothing to send or receive: its CPU time over 250 ms of real
+// time, as a share of one core (the counter idle_core_share; under 0.01 is the goal).
+void BM_SessionThreadIdle(benchmark::State& state) {
+    constexpr int kQuietMs = 250;
+    LoopbackServer server({{ServerStep::StaySilent()}});
+    ThreadedSession s(false, server.Port());
+    if (!s.counter.WaitFor([&] { return s.counter.connected; })) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    int64_t cpuNs = 0;
+    int64_t quietNs = 0;
+    for (auto _ : state) {
+        const int64_t before = s.counter.SessionCpuNs();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
+        quietNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        cpuNs += s.counter.SessionCpuNs() - before;
+    }
+    state.counters["idle_core_share"] = quietNs > 0 ? static_cast<double>(cpuNs) / static_cast<double>(quietNs) : 0;
+    state.counters["session_cpu_us_per_s"] = quietNs > 0 ? 1e6 * static_cast<double>(cpuNs) / static_cast<double>(quietNs) : 0;
+}
+
 // The same bytes through a blocking socket: send everything, wait for the byte.
 void BM_PlainBlockingSocketPair(benchmark::State& state) {
     LoopbackServer server({{ServerStep::AckEvery(kPerIteration)}});
@@ -132,5 +273,8 @@ void BM_PlainBlockingSocketPair(benchmark::State& state) {
 BENCHMARK(BM_PlainBlockingSocketPair)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionTls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionThreadTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionThreadTls)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionThreadIdle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace

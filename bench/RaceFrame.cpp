@@ -19,6 +19,8 @@
 #include "track/TrackList.h"
 #include "track/TrafficManager.h"
 
+#include "RaceBenchSupport.h"
+
 #include "FileIndexFormat.h"
 #include "FileIndexWriter.h"
 #include "IDevice.h"
@@ -114,15 +116,7 @@ struct RaceSetup {
             TrackList::GetInstance()->Load();
         }
         ApplyDeviceDetailSettings(false);
-        TrafficManager::ManageInstance();
-        SeedRaceWorld(kSeed);
-        game->SetRaceType(0, -1);
-        game->m_nLapCount = 99;
-        game->m_nCurrentTrack = 0;
-        game->m_carIndices[0] = 0;
-        for (int k = 1; k < 6; ++k) game->m_carIndices[k] = -1;
-        GetRaceLaunch().autopilot = true;
-        game->ChangeState(GS_Race::kStateLoad, true, true);
+        benchsupport::StartSampleRace(game, kSeed);
         for (int f = 0; f < 1000 && Id() != GS_Race::kStateRace; ++f) Frame();
         GS_Race* race = GS_Race::FindInstance();
         scene = race ? race->GetTrackScene() : nullptr;

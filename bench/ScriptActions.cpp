@@ -2,7 +2,9 @@
 // loop in MuJS (an embeddable ECMAScript interpreter): a tight loop of increment, compare, branch
 // and arithmetic on locals and registers (one million iterations), member get and set on an
 // object of 50 members, string building, a script-function call per iteration, sorting a copy of
-// 10,000 numbers (NUMERIC, and with a script compare function) and a loop of string methods.
+// 10,000 numbers (NUMERIC, and with a script compare function) and a loop of string methods. The
+// string building runs at 10,000, 40,000 and 160,000 appends, and string_growth prints how the
+// time grows with the count (growth_exponent: 1 for linear, 2 for quadratic).
 #include "swfplayer/action_buffer.h"
 #include "swfplayer/as_environment.h"
 #include "swfplayer/as_native.h"
@@ -22,8 +24,11 @@ extern "C" {
 #include <mujs.h>
 }
 
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,7 +39,7 @@ namespace {
 // Each script defines "run" and calls it once per benchmark iteration.
 struct Script {
     std::string actions; // defines the function "run" in the root clip
-    const char* js;      // defines the function run()
+    std::string js;      // defines the function run()
 };
 
 // "run": register 1 counts from 0 to count around the body; before runs once ahead of the loop,
@@ -83,9 +88,15 @@ If fill
     "var o = {}; for (var i = 0; i < 50; i++) o['m' + i] = i;"
     "function run() { for (var i = 0; i < 100000; i++) o.m49 = o.m25 + 1; }"};
 
-const Script kStrings = {
-    countedLoop("", "Push \"\"\nStoreRegister 2\nPop\n", "Push r:2 \"ab\"\nAdd2\nStoreRegister 2\nPop\n", 10000, ""),
-    "function run() { var s = ''; for (var i = 0; i < 10000; i++) s = s + 'ab'; }"};
+// count appends of "ab" to a string that only the register holds.
+Script stringBuilding(int count) {
+    return {countedLoop("", "Push \"\"\nStoreRegister 2\nPop\n", "Push r:2 \"ab\"\nAdd2\nStoreRegister 2\nPop\n", count, ""),
+            "function run() { var s = ''; for (var i = 0; i < " + std::to_string(count) + "; i++) s = s + 'ab'; }"};
+}
+
+const Script kStrings = stringBuilding(10000);
+const Script kStrings40k = stringBuilding(40000);
+const Script kStrings160k = stringBuilding(160000);
 
 const Script kCalls = {
     countedLoop("DefineFunction2 \"f\" (r1:a) regs=2 flags=0x2A {\nPush r:1 1\nAdd2\nReturn\n}\n", "",
@@ -153,41 +164,87 @@ std::vector<std::uint8_t> assemble(const std::string& text) {
     return bytes;
 }
 
-void RunActions(benchmark::State& state, const Script& script) {
-    set_log_callback(nullptr);
-    if (!get_registered_native(BUILTIN_ARRAY_METHOD, rt_string("sort"), nullptr)) register_builtin_methods();
-    smart_ptr<player> p(new player);
-    p->scripts().m_action_budget = INT_MAX;
-    smart_ptr<movie_def_impl> def(new movie_def_impl(p.get_ptr(), 0, 1));
-    smart_ptr<root> r(def->make_root());
-    p->set_root(r.get_ptr());
-    as_environment* env = r->root_clip()->get_environment();
+// A root clip whose script defined "run", which run() calls once.
+class ActionsHost {
+public:
+    explicit ActionsHost(const Script& script) {
+        set_log_callback(nullptr);
+        if (!get_registered_native(BUILTIN_ARRAY_METHOD, rt_string("sort"), nullptr)) register_builtin_methods();
+        m_player = new player;
+        m_player->scripts().m_action_budget = INT_MAX;
+        m_def = new movie_def_impl(m_player.get_ptr(), 0, 1);
+        m_root = m_def->make_root();
+        m_player->set_root(m_root.get_ptr());
+        m_env = m_root->root_clip()->get_environment();
 
-    action_buffer setup;
-    std::vector<std::uint8_t> bytes = assemble(script.actions);
-    if (bytes.size() < 2) state.SkipWithError("the script did not assemble");
-    setup.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
-    setup.execute(env);
-    action_buffer call;
-    bytes = assemble("Push 0 \"run\"\nCallFunction\nPop");
-    call.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
-
-    double actions = 0;
-    for (auto _ : state) {
-        p->scripts().m_action_count = 0;
-        call.execute(env);
-        actions += p->scripts().m_action_count;
+        action_buffer setup;
+        std::vector<std::uint8_t> bytes = assemble(script.actions);
+        m_ok = bytes.size() >= 2;
+        setup.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
+        setup.execute(m_env);
+        bytes = assemble("Push 0 \"run\"\nCallFunction\nPop");
+        m_call.bytes().append(bytes.data(), static_cast<int>(bytes.size()));
     }
+    ~ActionsHost() {
+        m_player->set_root(nullptr);
+        set_log_callback(standard_log_handler);
+    }
+    bool ok() const { return m_ok; }
+    // The actions the call ran.
+    double run() {
+        m_player->scripts().m_action_count = 0;
+        m_call.execute(m_env);
+        return m_player->scripts().m_action_count;
+    }
+
+private:
+    smart_ptr<player> m_player;
+    smart_ptr<movie_def_impl> m_def;
+    smart_ptr<root> m_root;
+    as_environment* m_env = nullptr;
+    action_buffer m_call;
+    bool m_ok = false;
+};
+
+void RunActions(benchmark::State& state, const Script& script) {
+    ActionsHost host(script);
+    if (!host.ok()) state.SkipWithError("the script did not assemble");
+    double actions = 0;
+    for (auto _ : state) actions += host.run();
     state.counters["actions_per_s"] = benchmark::Counter(actions, benchmark::Counter::kIsRate);
-    p->set_root(nullptr);
-    set_log_callback(standard_log_handler);
 }
 
 void RunMuJS(benchmark::State& state, const Script& script) {
     js_State* J = js_newstate(nullptr, nullptr, JS_STRICT);
-    js_dostring(J, script.js);
+    js_dostring(J, script.js.c_str());
     for (auto _ : state) js_dostring(J, "run();");
     js_freestate(J);
+}
+
+// The calling thread's CPU time (the machine is shared: wall time would count the waits).
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Each iteration runs the 40,000 and the 160,000 appends; growth_exponent is log4 of the ratio of
+// their CPU times (4 times the appends: 1 when the time grows linearly, 2 when quadratically).
+// MuJS has no such case: its appends are quadratic, about 6.5 s of CPU for the 160,000.
+void ActionsStringGrowth(benchmark::State& state) {
+    ActionsHost small(kStrings40k), large(kStrings160k);
+    if (!small.ok() || !large.ok()) state.SkipWithError("the script did not assemble");
+    std::chrono::nanoseconds smallTime{}, largeTime{};
+    for (auto _ : state) {
+        const auto start = ThreadCpuTime();
+        small.run();
+        const auto middle = ThreadCpuTime();
+        large.run();
+        smallTime += middle - start;
+        largeTime += ThreadCpuTime() - middle;
+    }
+    const double ratio = static_cast<double>(largeTime.count()) / static_cast<double>(smallTime.count() > 0 ? smallTime.count() : 1);
+    state.counters["growth_exponent"] = std::log(ratio) / std::log(4.0);
 }
 
 } // namespace
@@ -198,6 +255,10 @@ BENCHMARK_CAPTURE(RunActions, members_of_50, kMembers)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(RunMuJS, members_of_50, kMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunActions, string_building, kStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunMuJS, string_building, kStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunActions, string_building_40000, kStrings40k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunMuJS, string_building_40000, kStrings40k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunActions, string_building_160000, kStrings160k)->Unit(benchmark::kMillisecond);
+BENCHMARK(ActionsStringGrowth)->Name("RunActions/string_growth")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunActions, function_calls, kCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunMuJS, function_calls, kCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunActions, sort_numeric_10000, kSortNumeric)->Unit(benchmark::kMillisecond);

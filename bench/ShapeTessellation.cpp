@@ -1,6 +1,7 @@
 // Shape tessellation: the first frame's tessellation of every shape of the busy movie (hundreds
-// of curved and gradient shapes), a 500-edge curved shape at three scales, and the GLU
-// tessellator against the ear clipper on the same flattened contours (time and triangles).
+// of curved and gradient shapes), a shape of many style groups read and tessellated, a 500-edge
+// curved shape at three scales, and the GLU tessellator against the ear clipper on the same
+// flattened contours (time and triangles).
 #include "swfplayer/movie_def_impl.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/rt_file.h"
@@ -72,6 +73,30 @@ void BusyMovieFirstFrameTessellation(benchmark::State& state) {
     set_render_handler(nullptr);
 }
 BENCHMARK(BusyMovieFirstFrameTessellation)->Arg(240)->Unit(benchmark::kMillisecond);
+
+// One shape of N style groups (a new-styles record each) read from its movie and tessellated
+// once: the time per group stays the same as N grows (it once grew with N, from style arrays
+// copied at every record and layers sized by the shape's style count).
+void StyleGroupsReadAndTessellate(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = sw::styleGroupsMovie(static_cast<int>(state.range(0))).build(false);
+    counting_render_handler handler;
+    set_render_handler(&handler);
+    for (auto _ : state) {
+        movie_def_impl* def = load(bytes);
+        auto* s = dynamic_cast<shape_definition*>(def->get_character_def(1));
+        if (!s) {
+            state.SkipWithError("the shape was refused");
+            def->drop_ref();
+            break;
+        }
+        s->draw_tessellated(scaled(1.0f), cxform(), 1.0f, s->get_fill_styles(), s->get_line_styles());
+        def->drop_ref();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    set_render_handler(nullptr);
+}
+BENCHMARK(StyleGroupsReadAndTessellate)->Arg(700)->Arg(1400)->Arg(2800)->Unit(benchmark::kMillisecond);
 
 smart_ptr<shape_definition> star_shape(int edges, bool with_line) {
     sw::Shape star = sw::curvedStar(0, 0, 4000, 1800, edges / 4, sw::FillStyle::solid({200, 100, 0, 255}));

@@ -4,21 +4,17 @@
 
 #include "Online/XPlayerUtils.h"
 #include "platform/device/Documents.h"
+#include "support/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         XPlayerSetDebugSink([](const std::string&) {});
-        char pattern[] = "/tmp/qx-fuzz-ads-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (!folder) std::abort();
-        platform::device::setDocumentsPath(folder);
+        platform::device::setDocumentsPath(qxfuzz::ScratchFolder("ads"));
         return true;
     }();
     (void)ready;

@@ -3,25 +3,17 @@
 // or refused with a reason, at a bounded cost.
 #include "scene/GltfImporter.h"
 #include "scene/SceneFileWriter.h"
+#include "support/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string ModelFolder() {
-    std::string folder = (std::filesystem::temp_directory_path() / ("qx_fuzz_gltf_" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(folder);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("qx_fuzz_gltf_" + std::to_string(getpid())), ec);
-    });
-    return folder;
-}
+const std::string& ModelFolder() { return qxfuzz::ScratchFolder("gltf"); }
 
 } // namespace
 

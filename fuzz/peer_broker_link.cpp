@@ -60,8 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::shutdown(fd, SHUT_WR);
     std::string answer;
     for (;;) {
+        // The broker must end the link once we stop: a broker that never does hangs here, and the
+        // fuzzer's own limit per input reports it (no deadline of the harness's, which a loaded
+        // machine would pass).
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) std::abort(); // the broker must end the link once we stop
+        if (::poll(&p, 1, -1) != 1) std::abort();
         char buf[4096];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;

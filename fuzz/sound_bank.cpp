@@ -1,26 +1,21 @@
 // Fuzz target: a sound bank description read and every member generated (with a small cap on
 // the sound made), then packed into the archive; an error is fine, a crash or a wrong archive is not.
 #include "SoundBankWriter.h"
+#include "scene/EffectCompiler.h"
 
 #include <json/json.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Read as the content tool reads a description file.
     Json::Value description;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
     std::string error;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const char* text = reinterpret_cast<const char*>(data);
-    try {
-        if (!reader->parse(text, text + size, &description, &error)) return 0;
-    } catch (const std::exception&) {
-        return 0; // nested deeper than the reader's limit
+    if (!qxtools::scene::parseJsonText(std::string(reinterpret_cast<const char*>(data), size), description, &error)) {
+        if (error.empty()) __builtin_trap();
+        return 0;
     }
     std::vector<qxtools::soundbank::Member> members;
     if (!qxtools::soundbank::readSoundBank(description, "/nonexistent-sound-folder", members, &error, 4.0)) {

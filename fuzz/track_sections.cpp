@@ -8,6 +8,8 @@
 #include "track/TrackList.h"
 #include "track/TrackObject.h"
 
+#include "support/ScratchFolder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +22,7 @@ namespace {
 
 struct Folder {
     Folder() {
-        char pattern[] = "/tmp/qx_track_sections_XXXXXX";
-        if (const char* made = mkdtemp(pattern)) path = made;
+        path = qxfuzz::ScratchFolder("tracks");
         io::IFileSystem* fs = nullptr;
         CEngineObjectFactory::getActive()->createFileSystem(fs);
         files = fs;

@@ -7,6 +7,7 @@
 
 #include "platform/device/Documents.h"
 #include "platform/device/SystemInfo.h"
+#include "support/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +19,7 @@
 
 namespace {
 
-// A folder of its own for the process, removed at exit (the path outlives every static).
-const std::string& folder() {
-    static const std::string* path = [] {
-        char name[] = "/tmp/qx_fuzz_tracking_XXXXXX";
-        const char* made = mkdtemp(name);
-        if (!made) std::abort();
-        auto* p = new std::string(made);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return p;
-    }();
-    return *path;
-}
+const std::string& folder() { return qxfuzz::ScratchFolder("tracking"); }
 
 void writeFile(const std::string& name, const uint8_t* data, std::size_t size) {
     std::ofstream out(folder() + "/" + name, std::ios::binary | std::ios::trunc);

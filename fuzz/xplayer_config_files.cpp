@@ -6,6 +6,7 @@
 #include "Online/XPlayerConfigFile.h"
 #include "Online/XPlayerUtils.h"
 #include "platform/device/Documents.h"
+#include "support/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +33,6 @@ public:
     void OnPredefinedRoomJoined(DataPacket*) override {}
 };
 
-std::string Folder() {
-    char pattern[] = "/tmp/qx-fuzz-config-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "/tmp";
-}
-
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return;
@@ -50,7 +45,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = [] {
         XPlayerSetDebugSink([](const std::string&) {});
-        std::string f = Folder();
+        const std::string& f = qxfuzz::ScratchFolder("config");
         XPlayerSetSavePathPrefix(f + "/");
         platform::device::setDocumentsPath(f);
         return f;

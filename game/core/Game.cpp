@@ -111,6 +111,8 @@ void Game::Destroy() {
     if (!s_pGame) return;
     delete s_pGame;
     s_pGame = nullptr;
+    // The next game starts from its device's own row until its detail is chosen again.
+    ForceDetailRow(-1);
 }
 
 Game::Game() {
@@ -332,7 +334,15 @@ bool Game::Init() {
 
     TrackList* tracks = TrackList::GetInstance();
     tracks->SetFileSystem(fs, GetResourcePath());
-    tracks->SetDeviceModel(m_nDeviceModel);
+    // The camera's far distance of a track: its value for the detail row, bounded by the view
+    // distance (the detail settings step keeps them current from here on). A game whose detail
+    // was not filled yet keeps the model row and the list's own limit until it is.
+    if (g_deviceDetailSettings.viewDistance > 0.f) {
+        tracks->SetDeviceModel(g_deviceDetailSettings.deviceRow);
+        tracks->SetDeviceLimit(g_deviceDetailSettings.viewDistance);
+    } else {
+        tracks->SetDeviceModel(m_nDeviceModel);
+    }
     tracks->Load();
 
     // The store on the run's backend (offline unless --store chooses another): the glue with its

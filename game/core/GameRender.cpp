@@ -12,6 +12,7 @@
 #include "menus/SWFTables.h"
 #include "menus/T_SWFManager.h"
 
+#include "race/DeviceDetailSettings.h"
 #include "render/GameSceneManager.h"
 
 #include "IDevice.h"
@@ -278,7 +279,8 @@ void Game::Render() {
     } else if (std::strcmp(name, "GS_Race") == 0) {
         if (!connectionLostShown()) {
             if (m_bMultiplayerRace) applyActiveViewport(driver);
-            if (m_nDeviceModel == 12 && sDriverType == 1 && effects) {
+            // The device row the detail comes from (the player's graphics detail).
+            if (DetailRowInUse() == 12 && sDriverType == 1 && effects) {
                 const int32_t current = effects->GetCurrentEffect();
                 if (current == -1 || current == 0) effects->SelectEffect(19);
             }

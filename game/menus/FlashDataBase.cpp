@@ -39,6 +39,8 @@ const char* const kVariableNames[FlashDataBase::kVariableCount] = {
     "b_value", "decal_family", "decal_specific", "player_names", "players_number",
     "net_players_number", "total_laps", "player_speeds", "player_places", "player_current_laps",
     "player_nitro_levels", "player_camera_positions",
+    // The options screen's graphics detail step (1 to 3; 0 when the detail row is none of them).
+    "graphics_detail",
 };
 
 const char* const kButtonNames[FlashDataBase::kButtonCount] = {
@@ -81,7 +83,7 @@ const ScreenGroup kScreenGroups[FlashDataBase::kScreenGroupCount] = {
     {"select_vehicle", {}},
     {"end_race", {80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97}},
     {"unlockables", {99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115}},
-    {"Option Menu", {1, 2, 3, 4, 5, 45, 48, 51, 57, 55, 43, 44, 37}},
+    {"Option Menu", {1, 2, 3, 4, 5, 45, 48, 51, 57, 55, 43, 44, 37, 132}},
     {"AirPlayHud", {123, 124, 125, 126, 127, 128, 129, 130, 131}},
 };
 

@@ -38,7 +38,7 @@ FlashArrayHooks& GetFlashArrayHooks();
 
 class FlashDataBase : public Singleton<FlashDataBase> {
 public:
-    static constexpr int kVariableCount = 132;
+    static constexpr int kVariableCount = 133;
     static constexpr int kButtonCount = 120;
     static constexpr int kScreenGroupCount = 6;
 

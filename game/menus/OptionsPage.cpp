@@ -9,11 +9,13 @@
 #include "core/AirplayManager.h"
 #include "core/BaseState.h"
 #include "core/Game.h"
+#include "core/GameEffects.h"
 #include "core/HudLayout.h"
 #include "net/NetworkManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarManager.h"
+#include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
 #include "race/LogicCar.h"
 #include "race/PlayerControl.h"
@@ -165,6 +167,9 @@ void GP_Options::Activate() {
     f->SetNumber(var("control_type"), profile->m_controlType);
     f->SetNumber(var("control_sensitivity"), profile->m_controlSensitivity);
     f->SetBool(var("mini_map_option"), profile->m_miniMapOption != 0);
+    // The step of the row the detail comes from (none marked for a row of no step).
+    m_shownDetailStep = StepOfDetailRow(DetailRowInUse());
+    f->SetNumber(var("graphics_detail"), m_shownDetailStep);
     if (T_SWFManager* movies = T_SWFManager::FindInstance())
         movies->CallMethod(options_page::kOptionsMovie, "_root", "init_options", nullptr, 0);
     const TextManager* texts = TextManager::GetInstance();
@@ -235,6 +240,13 @@ void GP_Options::ApplyOptions() {
         if (RaceCar* car = game->GetScene()->GetPlayerCar())
             if (PlayerControl* control = car->GetPlayerControl()) control->ReloadSettings();
     profile->m_miniMapOption = options_page::flash()->GetBool(var("mini_map_option")) ? 1 : 0;
+    // A graphics detail the player picked: the detail and the post effects follow at once, the
+    // rest of the detail at the next track or garage load; the profile keeps the step.
+    const int32_t step = static_cast<int32_t>(number("graphics_detail"));
+    if (step != m_shownDetailStep && ApplyGraphicsDetail(step)) {
+        profile->m_graphicsDetail = static_cast<uint8_t>(step);
+        m_shownDetailStep = step;
+    }
     if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     if (CAirplayManager* airplay = CAirplayManager::FindInstance()) airplay->SetLayoutMode(5);
 }

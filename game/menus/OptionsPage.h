@@ -71,4 +71,6 @@ private:
     OptionsAudio* m_audio = nullptr;
     // The language the page's values were shown in: another one shows them again.
     int32_t m_language = -1;
+    // The graphics detail step the screen showed (0: none).
+    int32_t m_shownDetailStep = 0;
 };

@@ -438,6 +438,20 @@ void T_SWFManager::AttachScreens() {
     }
 }
 
+void T_SWFManager::ReplaceScreenTexture(const zorvik::video::ITexture* before,
+                                        const boost::intrusive_ptr<zorvik::video::ITexture>& after) {
+    zorvik::video::IVideoDriver* driver = gameDriver();
+    if (!before || !driver) return;
+    for (ScreenSlot& screen : m_screens) {
+        if (screen.texture.get() != before) continue;
+        screen.texture = after;
+        screen.target = after ? boost::intrusive_ptr<zorvik::video::IRenderTarget>(
+                                    driver->createTextureRenderTarget(after, 0), false)
+                              : nullptr;
+        if (screen.node) setNodeTexture(screen.node, after);
+    }
+}
+
 void T_SWFManager::FinishLoading() {
     const SwfGameHooks& hooks = GetSwfGameHooks();
     if (hooks.menuCameraIntro && hooks.menuCameraIntro() == 0) ApplyUseStates(true, false);

@@ -114,6 +114,10 @@ public:
     void RequestAttachScreens();
     void AttachScreens();
     void ReleaseScreenTargets(bool all);
+    // The 3D screens drawn into the texture before (the post effects' colour texture, made again
+    // for a new screen size) draw into the one after.
+    void ReplaceScreenTexture(const zorvik::video::ITexture* before,
+                              const boost::intrusive_ptr<zorvik::video::ITexture>& after);
     void FinishLoading();
     void Update(int32_t dtMs);
     void Render(bool toTargets);

@@ -135,6 +135,8 @@ void Profile::SetDefaults(bool reset) {
         m_masterVolume = 70.f;
         m_musicVolume = m_coDriverVolume = m_effectsVolume = m_engineVolume = 100.f;
         m_secondCameraType = 1;
+        // The first launch chooses the step that fits the machine.
+        m_graphicsDetail = 0;
     }
     m_miniMapOption = 1;
     m_extraStars = 0;

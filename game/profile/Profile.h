@@ -55,7 +55,8 @@ struct ProfileRecord {
     float m_effectsVolume;           // 352
     float m_engineVolume;            // 356
     uint8_t m_miniMapOption;         // 360
-    uint8_t m_unused361[3];
+    uint8_t m_graphicsDetail;        // 361: the graphics detail step 1 to 3; 0 not chosen yet
+    uint8_t m_unused362[2];
     int32_t m_extraStars;            // 364: stars not earned in events
     uint8_t m_updateNoticePending;   // 368
     char m_announcedVersion[6];      // 369
@@ -106,6 +107,7 @@ static_assert(offsetof(ProfileRecord, m_reservedFloats) == 296 && offsetof(Profi
 static_assert(offsetof(ProfileRecord, m_masterVolume) == 340 && offsetof(ProfileRecord, m_musicVolume) == 344);
 static_assert(offsetof(ProfileRecord, m_coDriverVolume) == 348 && offsetof(ProfileRecord, m_effectsVolume) == 352);
 static_assert(offsetof(ProfileRecord, m_engineVolume) == 356 && offsetof(ProfileRecord, m_miniMapOption) == 360);
+static_assert(offsetof(ProfileRecord, m_graphicsDetail) == 361);
 static_assert(offsetof(ProfileRecord, m_extraStars) == 364 && offsetof(ProfileRecord, m_updateNoticePending) == 368);
 static_assert(offsetof(ProfileRecord, m_announcedVersion) == 369 && offsetof(ProfileRecord, m_lastRunVersion) == 375);
 static_assert(offsetof(ProfileRecord, m_deviceId) == 381 && offsetof(ProfileRecord, m_rateCounter) == 512);

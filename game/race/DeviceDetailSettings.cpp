@@ -2,10 +2,13 @@
 
 #include "core/Game.h"
 #include "core/GameAccessors.h"
+#include "track/TrackList.h"
 
 #include "IDevice.h"
 #include "video/IRenderTarget.h"
 #include "video/IVideoDriver.h"
+
+#include <cstring>
 
 DeviceDetailSettings g_deviceDetailSettings;
 
@@ -67,6 +70,15 @@ constexpr int32_t kForcedLowMenuLevel = 2;
 constexpr int kSmallScreenWidth = 480;
 constexpr int kSmallScreenHeight = 320;
 
+// The rows of the graphics detail's steps 1 to 3.
+constexpr int32_t kStepRows[kGraphicsDetailSteps] = {10, 11, 12};
+
+int32_t s_detailRow = -1;
+bool s_detailRowForced = false;
+bool s_lastForcedLow = false;
+
+bool validRow(int32_t row) { return row >= 0 && row < kDeviceRowCount; }
+
 } // namespace
 
 DeviceDetailHooks& GetDeviceDetailHooks() {
@@ -81,7 +93,7 @@ int32_t DeviceRowOfModel(int32_t modelId) {
 void ApplyDeviceDetailSettings(const DeviceDetailInputs& inputs, zorvik::video::IVideoDriver* driver,
                                DeviceDetailSettings& out) {
     const int32_t realRow = DeviceRowOfModel(inputs.modelId);
-    const int32_t row = inputs.forcedLow ? 0 : realRow;
+    const int32_t row = inputs.forcedLow ? 0 : validRow(inputs.detailRow) ? inputs.detailRow : realRow;
     const DeviceRow& r = kRows[row];
     out.deviceRow = row;
 
@@ -137,7 +149,9 @@ void ApplyDeviceDetailSettings(bool forcedLow) {
     DeviceDetailHooks& hooks = GetDeviceDetailHooks();
     DeviceDetailInputs inputs;
     inputs.modelId = hooks.deviceModelId ? hooks.deviceModelId() : -1;
+    inputs.detailRow = s_detailRow;
     inputs.forcedLow = forcedLow;
+    s_lastForcedLow = forcedLow;
     inputs.televisionConnected = hooks.televisionConnected && hooks.televisionConnected();
     inputs.multiplayer = hooks.multiplayerFlag && hooks.multiplayerFlag();
 
@@ -147,6 +161,52 @@ void ApplyDeviceDetailSettings(bool forcedLow) {
     if (game) game->m_nDeviceModel = DeviceRowOfModel(inputs.modelId);
     g_nCurrentDeviceModel = forcedLow ? 0 : inputs.modelId;
     if (hooks.setSmallScreenTextures) hooks.setSmallScreenTextures(g_deviceDetailSettings.smallScreen != 0);
+    // The camera's far distance of a track: the track's value for the row, bounded by the view
+    // distance (the list made later takes them at start-up).
+    if (TrackList* tracks = TrackList::FindInstance()) {
+        tracks->SetDeviceModel(g_deviceDetailSettings.deviceRow);
+        tracks->SetDeviceLimit(g_deviceDetailSettings.viewDistance);
+    }
+}
+
+void ReapplyDeviceDetailSettings() { ApplyDeviceDetailSettings(s_lastForcedLow); }
+
+int32_t DetailRowOfStep(int32_t step) {
+    return step >= 1 && step <= kGraphicsDetailSteps ? kStepRows[step - 1] : -1;
+}
+
+int32_t StepOfDetailRow(int32_t row) {
+    for (int32_t step = 1; step <= kGraphicsDetailSteps; ++step)
+        if (kStepRows[step - 1] == row) return step;
+    return kDetailNotChosen;
+}
+
+bool IsSoftwareRenderer(const char* renderer) {
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
+int32_t FirstLaunchDetailStep(const char* renderer) {
+    return IsSoftwareRenderer(renderer) ? kDetailMedium : StepOfDetailRow(kDefaultDeviceRow);
+}
+
+void SetDetailRow(int32_t row) { s_detailRow = validRow(row) ? row : -1; }
+
+void ForceDetailRow(int32_t row) {
+    SetDetailRow(row);
+    s_detailRowForced = s_detailRow >= 0;
+}
+
+int32_t GetDetailRow() { return s_detailRow; }
+
+bool IsDetailRowForced() { return s_detailRowForced; }
+
+int32_t DetailRowInUse() {
+    if (validRow(s_detailRow)) return s_detailRow;
+    DeviceDetailHooks& hooks = GetDeviceDetailHooks();
+    return DeviceRowOfModel(hooks.deviceModelId ? hooks.deviceModelId() : -1);
 }
 
 int32_t g_nCurrentDeviceModel = -1;

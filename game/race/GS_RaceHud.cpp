@@ -4,6 +4,7 @@
 
 #include "core/AirplayManager.h"
 #include "core/Game.h"
+#include "core/GameAccessors.h"
 #include "core/GamePage.h"
 #include "core/HudLayout.h"
 #include "core/StateFactory.h"
@@ -250,7 +251,8 @@ void GS_Race::UpdateHud(int dtMs) {
     Game::FormatRaceTime(static_cast<uint32_t>(std::max(0, shownTime)), timer);
     flash->SetString(kHudTimerText, timer);
     flash->SetInt(kHudRpm, static_cast<int32_t>(player->m_rpm));
-    flash->SetInt(kHudTotalPlayers, m_pScene->GetRaceCarCount());
+    // The cars still racing: one knocked out leaves the total, as it leaves the ranking.
+    flash->SetInt(kHudTotalPlayers, GetActiveRaceCarCount());
     flash->SetInt(kHudTotalLaps, game->m_nLapCount);
     flash->SetBool(kHudMiniMap, profile && profile->m_miniMapOption != 0);
     flash->SetInt(kHudTurnPercent, static_cast<int32_t>(std::lround(player->m_touchWheel * 100.f)));

@@ -28,10 +28,21 @@ std::function<bool()>& aspectRefresh() {
     return refresh;
 }
 
+std::function<bool()>& rainDropsQueued() {
+    static std::function<bool()> queued;
+    return queued;
+}
+
 constexpr const char* kFrameBufferSampler = "FrameBuffer-sampler";
 constexpr const char* kVarFu = "varFu";
 // (target width, target height, drawn width, drawn height) in pixels, for the effects' shaders.
 constexpr const char* kTargetSize = "PostTargetSize";
+// (reference width, reference height, reference / target width, reference / target height): the
+// effects' offsets, centres and overlay images are given in the reference target's coordinates.
+constexpr const char* kReferenceSize = "PostReferenceSize";
+// (glow target width, height, and the factors that turn the colour target's coordinates into the
+// glow target's: colour target size x drawn glow / (drawn size x glow target size)).
+constexpr const char* kGlowSize = "PostGlowSize";
 
 } // namespace
 
@@ -39,6 +50,8 @@ int32_t PostEffectManager::s_screenWidth = 0;
 int32_t PostEffectManager::s_screenHeight = 0;
 int32_t PostEffectManager::s_targetWidth = 0;
 int32_t PostEffectManager::s_targetHeight = 0;
+int32_t PostEffectManager::s_referenceWidth = 0;
+int32_t PostEffectManager::s_referenceHeight = 0;
 
 PostEffectSettings& GetPostEffectSettings() {
     static PostEffectSettings settings;
@@ -160,6 +173,12 @@ int32_t& PostEffectManager::FrameCounter() {
 
 void PostEffectManager::SetAspectRatioRefresh(std::function<bool()> refresh) { aspectRefresh() = std::move(refresh); }
 
+void PostEffectManager::SetRainDropSource(std::function<bool()> queuesDrops) { rainDropsQueued() = std::move(queuesDrops); }
+
+bool PostEffectManager::dropsThisFrame() const {
+    return m_dropCount > 0 || (rainDropsQueued() && rainDropsQueued()());
+}
+
 int32_t PostEffectManager::nextPowerOfTwo(int32_t n) {
     int32_t p = 1;
     while (p < n && p < (1 << 30)) p <<= 1;
@@ -174,9 +193,202 @@ video::IVideoDriver* PostEffectManager::driver() const {
     return m_sceneManager ? m_sceneManager->Driver : nullptr;
 }
 
+void PostEffectManager::readScreenSize() {
+    video::IVideoDriver* d = driver();
+    s_screenWidth = s_screenHeight = 0;
+    if (!d) return;
+    if (video::IFramebuffer* screen = d->getScreenRenderTarget()) {
+        s_screenWidth = screen->getSize().Width;
+        s_screenHeight = screen->getSize().Height;
+    } else if (video::IRenderTarget* current = d->getCurrentRenderTarget()) {
+        s_screenWidth = current->getSize().Width;
+        s_screenHeight = current->getSize().Height;
+    } else {
+        s_screenWidth = d->getScreenSize().Width;
+        s_screenHeight = d->getScreenSize().Height;
+    }
+}
+
+void PostEffectManager::ReferenceSize(int32_t model, float renderScale, bool dynamicResolution, int32_t width,
+                                      int32_t height, int32_t& outWidth, int32_t& outHeight) {
+    if (model == 7 || model == 11) {
+        outWidth = outHeight = 1024;
+    } else if (model == 12) {
+        outWidth = outHeight = 2048;
+    } else if (dynamicResolution) {
+        outWidth = nextPowerOfTwo(width);
+        outHeight = nextPowerOfTwo(height);
+    } else {
+        outWidth = nextPowerOfTwo(static_cast<int32_t>(static_cast<float>(width) * renderScale));
+        outHeight = nextPowerOfTwo(static_cast<int32_t>(static_cast<float>(height) * renderScale));
+    }
+    // A fixed size never cuts the screen off.
+    outWidth = std::max(outWidth, nextPowerOfTwo(width));
+    outHeight = std::max(outHeight, nextPowerOfTwo(height));
+}
+
+void PostEffectManager::makeTargets() {
+    video::IVideoDriver* d = driver();
+    if (!d || !d->getTextureManager()) return;
+    // The screen's size (one pixel at least): nothing outside the screen is drawn or read, so the
+    // target's clears are whole ones.
+    const int32_t tw = std::max(s_screenWidth, 1), th = std::max(s_screenHeight, 1);
+    if (m_colorTarget && static_cast<int32_t>(m_colorTarget->getWidth()) == tw &&
+        static_cast<int32_t>(m_colorTarget->getHeight()) == th)
+        return;
+    if (m_colorTarget) {
+        // The materials and the global still hold the old textures until they are bound to the
+        // new ones: their entries go now, so the new ones take the names.
+        video::CTextureManager* textures = d->getTextureManager();
+        for (const video::ITexture* old : {m_colorTarget.get(), m_glowTexture.get()}) {
+            if (!old) continue;
+            const u16 id = textures->getTextureID(old->getName().c_str());
+            if (id != video::CTextureManager::InvalidId && textures->getTextureByID(id) == old)
+                textures->removeTexture(id, true);
+        }
+        m_target = nullptr;
+        m_depth = nullptr;
+        m_colorTarget = nullptr;
+        m_glowTarget = nullptr;
+        m_glowTexture = nullptr;
+    }
+    const bool mipmaps = d->getOption(video::EDO_TEXTURE_MIPMAPS);
+    d->setOption(video::EDO_TEXTURE_MIPMAPS, false);
+    video::STextureDesc desc;
+    desc.Type = video::ETT_2D;
+    desc.Format = video::EPF_R8G8B8A8;
+    desc.Width = static_cast<u32>(tw);
+    desc.Height = static_cast<u32>(th);
+    desc.HasMipMaps = false;
+    desc.IsRenderTarget = true;
+    m_colorTarget = d->getTextureManager()->addTexture("MRTColorTarget", desc);
+    // The camera-dirt bloom's glow, a quarter of the sides (rounded up), read with linear
+    // filtering.
+    desc.Width = static_cast<u32>((tw + kGlowDivisor - 1) / kGlowDivisor);
+    desc.Height = static_cast<u32>((th + kGlowDivisor - 1) / kGlowDivisor);
+    m_glowTexture = d->getTextureManager()->addTexture("MRTGlowTarget", desc);
+    d->setOption(video::EDO_TEXTURE_MIPMAPS, mipmaps);
+    if (m_colorTarget) {
+        applyTargetFilter();
+        // Sides of any length: sampled clamped, never repeated.
+        m_colorTarget->setWrapU(video::ETC_CLAMP_TO_EDGE);
+        m_colorTarget->setWrapV(video::ETC_CLAMP_TO_EDGE);
+    }
+    if (m_glowTexture) {
+        m_glowTexture->setMinFilter(video::ETF_LINEAR);
+        m_glowTexture->setMagFilter(video::ETF_LINEAR);
+        m_glowTexture->setWrapU(video::ETC_CLAMP_TO_EDGE);
+        m_glowTexture->setWrapV(video::ETC_CLAMP_TO_EDGE);
+        m_glowTarget = boost::intrusive_ptr<video::IRenderTarget>(d->createTextureRenderTarget(m_glowTexture, 0), false);
+    }
+    m_depth = boost::intrusive_ptr<video::IRenderBuffer>(
+        d->createRenderBuffer(video::EPF_DEPTH24, core::dimension2di(tw, th)), false);
+    m_target = boost::intrusive_ptr<video::IRenderTarget>(d->createRenderTarget(), false);
+    if (auto* target = dynamic_cast<video::CCommonGLRenderTarget*>(m_target.get())) {
+        bool attached = m_colorTarget && target->addTexture(video::ERTA_COLOR, m_colorTarget, 0, 0);
+        attached = attached && m_depth && target->addRenderBuffer(video::ERTA_DEPTH, m_depth);
+        if (!attached) os::Log::write("PostEffectManager: the colour target could not be attached", 3);
+    }
+    // Every effect samples the new target.
+    for (auto& effect : m_effects)
+        if (effect) {
+            bindColorTarget(effect->GetMaterial());
+            bindGlow(effect.get());
+        }
+}
+
+void PostEffectManager::applyTargetFilter() {
+    if (!m_colorTarget) return;
+    const bool linear = m_model == 7 || m_model == 11 || m_model == 12;
+    m_colorTarget->setMinFilter(linear ? video::ETF_LINEAR : video::ETF_NEAREST);
+    m_colorTarget->setMagFilter(video::ETF_LINEAR);
+}
+
+void PostEffectManager::bindColorTarget(const boost::intrusive_ptr<video::CMaterial>& material) {
+    if (!material) return;
+    const u16 id = material->getRenderer()->getParameterID("texture0");
+    if (id != 0xffff) material->setParameter(id, 0, m_colorTarget);
+}
+
+void PostEffectManager::bindGlow(PostEffect* effect) {
+    auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect);
+    if (!dirty) return;
+    bindColorTarget(dirty->GetGlowMaterial());
+    if (const boost::intrusive_ptr<video::CMaterial>& material = dirty->GetMaterial()) {
+        const u16 id = material->getRenderer()->getParameterID("texture3");
+        if (id != 0xffff) material->setParameter(id, 0, m_glowTexture);
+    }
+}
+
+core::recti PostEffectManager::glowViewport() const {
+    return core::recti(0, 0, (m_viewport.getWidth() + kGlowDivisor - 1) / kGlowDivisor,
+                       (m_viewport.getHeight() + kGlowDivisor - 1) / kGlowDivisor);
+}
+
+void PostEffectManager::updateReferenceSize() {
+    const DeviceDetailValues& detail = values().detail;
+    const float r = detail.renderScale > 0.f ? detail.renderScale : 1.f;
+    ReferenceSize(m_model, r, detail.dynamicResolution, s_screenWidth, s_screenHeight, s_referenceWidth,
+                  s_referenceHeight);
+}
+
+void PostEffectManager::loadEffects(bool dirtyBloomOnly) {
+    video::IVideoDriver* d = driver();
+    if (!d) return;
+    const bool mipmaps = d->getOption(video::EDO_TEXTURE_MIPMAPS);
+    d->setOption(video::EDO_TEXTURE_MIPMAPS, false);
+    collada::CColladaDatabase database("PostEffect.bdae");
+    struct SEntry {
+        int32_t Index;
+        const char* Technique;
+    };
+    const SEntry entries[] = {{kNull, "Null"}, {kBloom, "Bloom"}, {kRadialBlur, "RadialBlur"}, {kRain, "Rain"},
+                              {kDirtyBloom, "DirtyBloom"}};
+    for (const SEntry& e : entries) {
+        if (e.Index == kDirtyBloom ? m_model <= 10 : dirtyBloomOnly) continue;
+        std::unique_ptr<PostEffect> effect;
+        switch (e.Index) {
+        case kNull: effect = std::make_unique<NullEffect>(); break;
+        case kBloom: effect = std::make_unique<BloomEffect>(); break;
+        case kRadialBlur: effect = std::make_unique<RadialBlurEffect>(); break;
+        case kRain: effect = std::make_unique<RainEffect>(); break;
+        default: effect = std::make_unique<DirtyBloomEffect>(); break;
+        }
+        boost::intrusive_ptr<video::CMaterial> material;
+        if (database.isValid() && database.getEffect(e.Technique)) {
+            boost::intrusive_ptr<video::CMaterialRenderer> renderer = database.constructEffect(d, e.Technique);
+            if (renderer) material = video::CMaterial::allocate(renderer, e.Technique);
+            if (material) {
+                const u8 technique = renderer->getTechniqueID(e.Technique);
+                if (technique != video::CMaterialRenderer::InvalidTechnique) material->setTechnique(technique);
+            }
+        } else {
+            os::Log::writef(3, "PostEffectManager: PostEffect.bdae has no technique %s", e.Technique);
+        }
+        effect->Init(material);
+        if (auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect.get()); dirty && material) {
+            const boost::intrusive_ptr<video::CMaterialRenderer> renderer(material->getRenderer());
+            const u8 technique = renderer->getTechniqueID("DirtyBloomGlow");
+            boost::intrusive_ptr<video::CMaterial> glow;
+            if (technique != video::CMaterialRenderer::InvalidTechnique)
+                glow = video::CMaterial::allocate(renderer, "DirtyBloomGlow");
+            if (glow) {
+                glow->setTechnique(technique);
+                dirty->SetGlowMaterial(glow);
+            } else {
+                os::Log::write("PostEffectManager: PostEffect.bdae has no technique DirtyBloomGlow", 3);
+            }
+        }
+        bindColorTarget(material);
+        bindGlow(effect.get());
+        m_effects[e.Index] = std::move(effect);
+    }
+    d->setOption(video::EDO_TEXTURE_MIPMAPS, mipmaps);
+}
+
 PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneManager(sceneManager) {
     const GameRenderValues& v = values();
-    const int32_t model = v.detailModel;
+    m_model = v.detailModel;
     const float r = v.detail.renderScale > 0.f ? v.detail.renderScale : 1.f;
     video::IVideoDriver* d = driver();
 
@@ -185,65 +397,14 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
 
     // 2. The screen: the main render target's logical screen (the game's view, without the bars
     // of a window narrower than it).
-    s_screenWidth = s_screenHeight = 0;
-    if (d) {
-        if (video::IFramebuffer* screen = d->getScreenRenderTarget()) {
-            s_screenWidth = screen->getSize().Width;
-            s_screenHeight = screen->getSize().Height;
-        } else if (video::IRenderTarget* current = d->getCurrentRenderTarget()) {
-            s_screenWidth = current->getSize().Width;
-            s_screenHeight = current->getSize().Height;
-        } else {
-            s_screenWidth = d->getScreenSize().Width;
-            s_screenHeight = d->getScreenSize().Height;
-        }
-    }
+    readScreenSize();
     const int32_t W = s_screenWidth, H = s_screenHeight;
 
-    // 3. The target size.
-    int32_t tw, th;
-    if (model == 7 || model == 11) {
-        tw = th = 1024;
-    } else if (model == 12) {
-        tw = th = 2048;
-    } else if (v.detail.dynamicResolution) {
-        tw = nextPowerOfTwo(W);
-        th = nextPowerOfTwo(H);
-    } else {
-        tw = nextPowerOfTwo(static_cast<int32_t>(static_cast<float>(W) * r));
-        th = nextPowerOfTwo(static_cast<int32_t>(static_cast<float>(H) * r));
-    }
-
-    // A fixed size never cuts the screen off.
-    tw = std::max(tw, nextPowerOfTwo(W));
-    th = std::max(th, nextPowerOfTwo(H));
-
-    // 4. The colour target, its depth buffer and the render target, without mipmaps.
-    const bool mipmaps = d && d->getOption(video::EDO_TEXTURE_MIPMAPS);
-    if (d) d->setOption(video::EDO_TEXTURE_MIPMAPS, false);
-    if (d && d->getTextureManager()) {
-        video::STextureDesc desc;
-        desc.Type = video::ETT_2D;
-        desc.Format = video::EPF_R8G8B8A8;
-        desc.Width = static_cast<u32>(tw);
-        desc.Height = static_cast<u32>(th);
-        desc.HasMipMaps = false;
-        desc.IsRenderTarget = true;
-        m_colorTarget = d->getTextureManager()->addTexture("MRTColorTarget", desc);
-        if (m_colorTarget) {
-            const bool linear = model == 7 || model == 11 || model == 12;
-            m_colorTarget->setMinFilter(linear ? video::ETF_LINEAR : video::ETF_NEAREST);
-            m_colorTarget->setMagFilter(video::ETF_LINEAR);
-        }
-        m_depth = boost::intrusive_ptr<video::IRenderBuffer>(
-            d->createRenderBuffer(video::EPF_DEPTH24, core::dimension2di(tw, th)), false);
-        m_target = boost::intrusive_ptr<video::IRenderTarget>(d->createRenderTarget(), false);
-        if (auto* target = dynamic_cast<video::CCommonGLRenderTarget*>(m_target.get())) {
-            bool attached = m_colorTarget && target->addTexture(video::ERTA_COLOR, m_colorTarget, 0, 0);
-            attached = attached && m_depth && target->addRenderBuffer(video::ERTA_DEPTH, m_depth);
-            if (!attached) os::Log::write("PostEffectManager: the colour target could not be attached", 3);
-        }
-    }
+    // 3. and 4. The colour target of the screen's size, its depth buffer and the render target,
+    // without mipmaps. The effects' coordinates keep the frame of the device row's own target
+    // size (the reference size), so the effects look as they did on it.
+    updateReferenceSize();
+    makeTargets();
 
     // 5. Rectangles.
     m_destination = core::recti(0, 0, W, H);
@@ -269,47 +430,8 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
     // The global parameters the effect materials may bind (before any material is built).
     declareGlobals();
 
-    // 8. The effects from the effect file, in index order.
-    if (d) {
-        collada::CColladaDatabase database("PostEffect.bdae");
-        struct SEntry {
-            int32_t Index;
-            const char* Technique;
-        };
-        const SEntry entries[] = {{kNull, "Null"}, {kBloom, "Bloom"}, {kRadialBlur, "RadialBlur"}, {kRain, "Rain"},
-                                  {kDirtyBloom, "DirtyBloom"}};
-        for (const SEntry& e : entries) {
-            if (e.Index == kDirtyBloom && model <= 10) continue;
-            std::unique_ptr<PostEffect> effect;
-            switch (e.Index) {
-            case kNull: effect = std::make_unique<NullEffect>(); break;
-            case kBloom: effect = std::make_unique<BloomEffect>(); break;
-            case kRadialBlur: effect = std::make_unique<RadialBlurEffect>(); break;
-            case kRain: effect = std::make_unique<RainEffect>(); break;
-            default: effect = std::make_unique<DirtyBloomEffect>(); break;
-            }
-            boost::intrusive_ptr<video::CMaterial> material;
-            if (database.isValid() && database.getEffect(e.Technique)) {
-                boost::intrusive_ptr<video::CMaterialRenderer> renderer = database.constructEffect(d, e.Technique);
-                if (renderer) material = video::CMaterial::allocate(renderer, e.Technique);
-                if (material) {
-                    const u8 technique = renderer->getTechniqueID(e.Technique);
-                    if (technique != video::CMaterialRenderer::InvalidTechnique) material->setTechnique(technique);
-                }
-            } else {
-                os::Log::writef(3, "PostEffectManager: PostEffect.bdae has no technique %s", e.Technique);
-            }
-            effect->Init(material);
-            if (material) {
-                const u16 id = material->getRenderer()->getParameterID("texture0");
-                if (id != 0xffff) material->setParameter(id, 0, m_colorTarget);
-            }
-            m_effects[e.Index] = std::move(effect);
-        }
-    }
-
-    // 9.
-    if (d) d->setOption(video::EDO_TEXTURE_MIPMAPS, mipmaps);
+    // 8. and 9. The effects from the effect file, in index order.
+    loadEffects(false);
 
     // 10. The rain mesh: 300 vertices of 36 bytes.
     m_rainVertices = std::make_unique<SRainVertex[]>(kMaxRainDrops * 6);
@@ -333,13 +455,31 @@ PostEffectManager::PostEffectManager(GameSceneManager* sceneManager) : m_sceneMa
     s_instance = this;
 }
 
+void PostEffectManager::ApplyDetail(int32_t model) {
+    if (model == m_model) return;
+    m_model = model;
+    applyTargetFilter();
+    updateReferenceSize();
+    m_scaleSet = false;
+    SetRenderScale(m_scale > 0.f ? m_scale : 1.f);
+    // DirtyBloom exists on the detail models above 10 only.
+    if (model > 10 && !m_effects[kDirtyBloom]) {
+        loadEffects(true);
+    } else if (model <= 10 && m_effects[kDirtyBloom]) {
+        m_effects[kDirtyBloom].reset();
+        if (m_current == kDirtyBloom) m_current = 0;
+    }
+}
+
 PostEffectManager::~PostEffectManager() {
     if (s_instance == this) s_instance = nullptr;
     video::IVideoDriver* d = driver();
     if (d && m_pushed && d->getCurrentRenderTarget() == m_target.get()) {
         d->popRenderTarget();
-        d->setScissorRect(m_savedScissorRect);
-        d->setScissorTestEnable(m_savedScissorEnable);
+        if (m_scissored) {
+            d->setScissorRect(m_savedScissorRect);
+            d->setScissorTestEnable(m_savedScissorEnable);
+        }
     }
     for (auto& effect : m_effects) effect.reset();
     if (d) {
@@ -350,13 +490,21 @@ PostEffectManager::~PostEffectManager() {
                 g->setParameter(id, 0, boost::intrusive_ptr<video::ITexture>());
         }
         m_target = nullptr;
+        m_glowTarget = nullptr;
         if (m_colorTarget && d->getTextureManager()) {
             video::ITexture* texture = m_colorTarget.get();
             m_colorTarget = nullptr;
             d->getTextureManager()->removeTexture(texture);
         }
+        if (m_glowTexture && d->getTextureManager()) {
+            video::ITexture* texture = m_glowTexture.get();
+            m_glowTexture = nullptr;
+            d->getTextureManager()->removeTexture(texture);
+        }
     }
     m_colorTarget = nullptr;
+    m_glowTexture = nullptr;
+    m_glowTarget = nullptr;
     m_depth = nullptr;
     m_rainStreams = nullptr;
     m_quadStreams = nullptr;
@@ -418,33 +566,31 @@ void PostEffectManager::Reset() {
         if (video::IRenderTarget* target = d->getCurrentRenderTarget()) target->setViewport(m_viewport);
 }
 
-void PostEffectManager::ResizeScreen() {
+bool PostEffectManager::ResizeScreen() {
     video::IVideoDriver* d = driver();
-    video::IFramebuffer* screen = d ? d->getScreenRenderTarget() : nullptr;
-    if (!screen) return;
-    s_screenWidth = screen->getSize().Width;
-    s_screenHeight = screen->getSize().Height;
+    if (!d || !d->getScreenRenderTarget()) return false;
+    readScreenSize();
     m_destination = core::recti(0, 0, s_screenWidth, s_screenHeight);
-    m_maxScale = 1.0e9f;
-    if (m_colorTarget && s_screenWidth > 0 && s_screenHeight > 0)
-        m_maxScale = std::min(static_cast<float>(m_colorTarget->getWidth()) / static_cast<float>(s_screenWidth),
-                              static_cast<float>(m_colorTarget->getHeight()) / static_cast<float>(s_screenHeight));
+    const video::ITexture* before = m_colorTarget.get();
+    makeTargets();
+    updateReferenceSize();
     const float scale = m_scale > 0.f ? m_scale : 1.f;
     m_scaleSet = false;
     SetRenderScale(scale);
+    return m_colorTarget.get() != before;
 }
 
 void PostEffectManager::SetRenderScale(float scale) {
-    scale = std::min(scale, m_maxScale);
+    // The target holds the screen at most.
+    scale = std::min(scale, 1.f);
     if (m_scaleSet && scale == m_scale) return;
     m_scale = scale;
     m_scaleSet = true;
     const float W = static_cast<float>(s_screenWidth), H = static_cast<float>(s_screenHeight);
     m_source = m_viewport = core::recti(0, 0, static_cast<s32>(W * scale), static_cast<s32>(H * scale));
-    // The quad's coordinates are relative to the target's real size (the fixed-size targets of
-    // some models are larger than the screen's power of two).
-    s_targetWidth = m_colorTarget ? static_cast<int32_t>(m_colorTarget->getWidth()) : nextPowerOfTwo(s_screenWidth);
-    s_targetHeight = m_colorTarget ? static_cast<int32_t>(m_colorTarget->getHeight()) : nextPowerOfTwo(s_screenHeight);
+    // The quad's coordinates are relative to the target's real size.
+    s_targetWidth = m_colorTarget ? static_cast<int32_t>(m_colorTarget->getWidth()) : std::max(s_screenWidth, 1);
+    s_targetHeight = m_colorTarget ? static_cast<int32_t>(m_colorTarget->getHeight()) : std::max(s_screenHeight, 1);
     const float tw = static_cast<float>(s_targetWidth), th = static_cast<float>(s_targetHeight);
     const float l = static_cast<float>(m_destination.UpperLeftCorner.X);
     const float t = static_cast<float>(m_destination.UpperLeftCorner.Y);
@@ -475,6 +621,24 @@ void PostEffectManager::declareGlobals() {
     g->setParameter(size, 0,
                     video::SColorf(static_cast<f32>(s_targetWidth), static_cast<f32>(s_targetHeight),
                                    static_cast<f32>(m_source.getWidth()), static_cast<f32>(m_source.getHeight())));
+    u16 reference = g->getParameterID(kReferenceSize);
+    if (reference == video::CGlobalMaterialParameterManager::InvalidId)
+        reference = g->addParameter(kReferenceSize, video::ESPT_CONSTANT, video::ESPVT_COLORF, 1, 255);
+    const f32 rw = static_cast<f32>(s_referenceWidth > 0 ? s_referenceWidth : s_targetWidth);
+    const f32 rh = static_cast<f32>(s_referenceHeight > 0 ? s_referenceHeight : s_targetHeight);
+    const f32 tw = static_cast<f32>(std::max(s_targetWidth, 1)), th = static_cast<f32>(std::max(s_targetHeight, 1));
+    g->setParameter(reference, 0, video::SColorf(rw, rh, rw / tw, rh / th));
+    u16 glow = g->getParameterID(kGlowSize);
+    if (glow == video::CGlobalMaterialParameterManager::InvalidId)
+        glow = g->addParameter(kGlowSize, video::ESPT_CONSTANT, video::ESPVT_COLORF, 1, 255);
+    const f32 gw = m_glowTexture ? static_cast<f32>(m_glowTexture->getWidth()) : 1.f;
+    const f32 gh = m_glowTexture ? static_cast<f32>(m_glowTexture->getHeight()) : 1.f;
+    const core::recti drawn = glowViewport();
+    const f32 vw = static_cast<f32>(std::max(m_viewport.getWidth(), 1));
+    const f32 vh = static_cast<f32>(std::max(m_viewport.getHeight(), 1));
+    g->setParameter(glow, 0,
+                    video::SColorf(gw, gh, tw * static_cast<f32>(drawn.getWidth()) / (vw * gw),
+                                   th * static_cast<f32>(drawn.getHeight()) / (vh * gh)));
 }
 
 void PostEffectManager::Update() {
@@ -526,17 +690,25 @@ void PostEffectManager::Update() {
     }
     SetRenderScale(s);
 
-    // 5. The scene of this frame goes into the target.
+    // 5. The scene of this frame goes into the target. The plain copy of a frame that nothing
+    // reads through the target (no rain drops over it, no clear of it asked for) is the scene
+    // itself: it is drawn straight to the screen.
     PostEffect* effect = GetEffect(m_current);
-    if (d && m_target && effect && effect->IsEnabled() && !m_pushed) {
+    m_direct = false;
+    if (effect && effect->IsEnabled() && m_current == kNull && !m_clearPending && !dropsThisFrame()) {
+        m_direct = true;
+    } else if (d && m_target && effect && effect->IsEnabled() && !m_pushed) {
         d->pushRenderTarget(m_target);
         m_target->setViewport(m_viewport);
-        // The target is larger than the screen: its clears (this one and the scene's) cover only
-        // the part the screen reads.
-        m_savedScissorEnable = d->getScissorTestEnable();
-        m_savedScissorRect = d->getScissorRect();
-        d->setScissorTestEnable(true);
-        d->setScissorRect(m_viewport);
+        // Below the full render scale the scene takes a part of the target: its clears (this one
+        // and the scene's) cover that part only.
+        m_scissored = m_viewport != core::recti(0, 0, m_target->getSize().Width, m_target->getSize().Height);
+        if (m_scissored) {
+            m_savedScissorEnable = d->getScissorTestEnable();
+            m_savedScissorRect = d->getScissorRect();
+            d->setScissorTestEnable(true);
+            d->setScissorRect(m_viewport);
+        }
         d->clearBuffers(m_clearEachFrame ? video::ECB_COLOR | video::ECB_DEPTH : video::ECB_DEPTH);
         m_pushed = true;
     }
@@ -553,21 +725,64 @@ void PostEffectManager::drawQuad(const boost::intrusive_ptr<video::CMaterial>& m
 
 void PostEffectManager::Render() {
     video::IVideoDriver* d = driver();
-    // 1. Nothing went into the target this frame: the scene is on the screen already.
-    if (!d || !m_pushed) return;
-
-    // 2.
-    d->flushBatch();
-    if (m_clearPending) {
-        d->clearBuffers(video::ECB_COLOR);
-        m_clearPending = false;
+    if (!d) return;
+    if (m_pushed) {
+        // 2.
+        d->flushBatch();
+        if (m_clearPending) {
+            d->clearBuffers(video::ECB_COLOR);
+            m_clearPending = false;
+        }
+        d->popRenderTarget();
+        if (m_scissored) {
+            d->setScissorRect(m_savedScissorRect);
+            d->setScissorTestEnable(m_savedScissorEnable);
+        }
+        m_pushed = false;
+        if (PostEffect* effect = GetEffect(m_current)) drawEffect(effect);
+    } else if (m_direct) {
+        // The plain copy went straight to the screen; drops queued past the frame's check are
+        // not kept for the next one.
+        m_dropCount = 0;
+    } else {
+        // 1. Nothing went into the target this frame: the scene is on the screen already.
+        return;
     }
+    m_direct = false;
+    advanceFlash();
+}
+
+void PostEffectManager::drawGlow(DirtyBloomEffect* effect) {
+    video::IVideoDriver* d = driver();
+    if (!m_glowTarget || !effect->GetGlowMaterial() || m_destination.getWidth() <= 0 || m_destination.getHeight() <= 0)
+        return;
+    const core::recti drawn = glowViewport();
+    d->pushRenderTarget(m_glowTarget);
+    m_glowTarget->setViewport(drawn);
+    // The screen quad drawn over the glow's part: each of its pixels covers a 4 x 4 block.
+    d->begin2D();
+    core::matrix4 scale;
+    scale[0] = static_cast<float>(drawn.getWidth()) / static_cast<float>(m_destination.getWidth());
+    scale[5] = static_cast<float>(drawn.getHeight()) / static_cast<float>(m_destination.getHeight());
+    scale.setDefinitelyIdentityMatrix(false);
+    d->setTransform(video::ETS_VIEW, scale);
+    const bool batching = d->getOption(video::EDO_BATCHING);
+    d->setOption(video::EDO_BATCHING, false);
+    drawQuad(effect->GetGlowMaterial());
+    d->setOption(video::EDO_BATCHING, batching);
+    d->end2D();
     d->popRenderTarget();
-    d->setScissorRect(m_savedScissorRect);
-    d->setScissorTestEnable(m_savedScissorEnable);
-    m_pushed = false;
-    PostEffect* effect = GetEffect(m_current);
-    if (!effect) return;
+}
+
+void PostEffectManager::drawEffect(PostEffect* effect) {
+    video::IVideoDriver* d = driver();
+    PostEffectSettings& settings = GetPostEffectSettings();
+    PostEffect* copy = GetEffect(kNull);
+    PostEffect* rain = GetEffect(kRain);
+    const bool drops = m_dropCount >= 1 && !settings.pauseFlash && copy && rain;
+    // The camera-dirt bloom's glow first, at a quarter of the size (the bloom reads it).
+    if (!drops)
+        if (auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect)) drawGlow(dirty);
 
     // 3. 2D drawing, the quad scaled from the viewport to the current target.
     d->begin2D();
@@ -591,10 +806,7 @@ void PostEffectManager::Render() {
     d->setOption(video::EDO_BATCHING, false);
 
     // 5. Queued drops show over the plain copy, whatever the effect.
-    PostEffectSettings& settings = GetPostEffectSettings();
-    PostEffect* copy = GetEffect(kNull);
-    PostEffect* rain = GetEffect(kRain);
-    if (m_dropCount >= 1 && !settings.pauseFlash && copy && rain) {
+    if (drops) {
         drawQuad(copy->GetMaterial());
         const boost::intrusive_ptr<video::CMaterial>& material = rain->GetMaterial();
         d->setMaterial(material, material ? material->getTechnique() : video::IVideoDriver::NoTechnique, nullptr);
@@ -611,7 +823,10 @@ void PostEffectManager::Render() {
     // 6.
     d->setOption(video::EDO_BATCHING, batching);
     d->end2D();
+}
 
+void PostEffectManager::advanceFlash() {
+    PostEffectSettings& settings = GetPostEffectSettings();
     // 7. The pause flash.
     if (settings.pauseFlash) settings.defaultBlurScale = 0.3f;
     if (settings.pauseFlashMode == 1) {

@@ -388,8 +388,10 @@ void CWeatherManager::RenderParticles() {
     drawTriangles(m_particleStreams, m_particleMaterial, static_cast<uint32_t>(m_nParticles) * 3);
 }
 
+bool CWeatherManager::QueuesRainDrops() const { return detailModel() >= 12 && m_bActive && m_nActiveDrops >= 1; }
+
 void CWeatherManager::SubmitRainDrops() {
-    if (detailModel() < 12 || !m_bActive || m_nActiveDrops < 1) return;
+    if (!QueuesRainDrops()) return;
     PostEffectManager* effects = PostEffectManager::GetInstance();
     if (!effects) return;
     for (int32_t i = 0; i < m_nActiveDrops; ++i) {

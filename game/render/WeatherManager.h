@@ -64,6 +64,8 @@ public:
     void AddNightLight(const zorvik::core::vector3df& position, float distance, uint32_t colour);
     void RenderParticles();
     void SubmitRainDrops();
+    // SubmitRainDrops queues drops this frame (detail model 12 and above, rain with drops).
+    bool QueuesRainDrops() const;
     void RenderNightLights();
     void ClearNightLights();
 

@@ -75,11 +75,14 @@ public:
         m_display = openDisplay(error);
         if (m_display == EGL_NO_DISPLAY) return false;
         retainDisplay(m_display);
-        if (!eglBindAPI(EGL_OPENGL_ES_API)) {
-            error += "egl: OpenGL ES API not available; ";
+        // A measurement's desktop context stands in for OpenGL ES 2.0 (headlessDesktopGL).
+        const bool desktop = cfg.api == Api::ES2 && headlessDesktopGL();
+        if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API)) {
+            error += desktop ? "egl: OpenGL API not available; " : "egl: OpenGL ES API not available; ";
             return false;
         }
-        const EGLint renderable = cfg.api == Api::ES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT;
+        const EGLint renderable =
+            desktop ? EGL_OPENGL_BIT : cfg.api == Api::ES1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT;
         const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable,
                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
                                 EGL_DEPTH_SIZE, cfg.depthBits, EGL_STENCIL_SIZE, cfg.stencilBits, EGL_NONE};
@@ -97,7 +100,7 @@ public:
             return false;
         }
         const EGLint ctxAttrs[] = {EGL_CONTEXT_CLIENT_VERSION, cfg.api == Api::ES1 ? 1 : 2, EGL_NONE};
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, ctxAttrs);
+        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, desktop ? nullptr : ctxAttrs);
         if (m_context == EGL_NO_CONTEXT) {
             error += "egl: context creation failed; ";
             return false;

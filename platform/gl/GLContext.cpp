@@ -51,6 +51,13 @@ const std::vector<Backend>& backends() {
     return table;
 }
 
+namespace {
+bool s_headlessDesktopGL = false;
+}
+
+void setHeadlessDesktopGL(bool on) { s_headlessDesktopGL = on; }
+bool headlessDesktopGL() { return s_headlessDesktopGL; }
+
 std::unique_ptr<IGLContext> createContext(const ContextConfig& config, std::string& error) {
     for (const Backend& b : backends()) {
         if (!b.supported(config)) continue;

@@ -94,6 +94,13 @@ const std::vector<Backend>& backends();
 // Tries each supported backend in turn; on failure returns null and the reasons in error.
 std::unique_ptr<IGLContext> createContext(const ContextConfig& config, std::string& error);
 
+// Measurements only (the frame benchmark's fragment counts): headless contexts asked for OpenGL
+// ES 2.0 are made as desktop OpenGL compatibility contexts on the same renderer, whose pipeline
+// statistics queries count the shaded fragments an ES context cannot. The game's shaders need
+// Mesa's force_glsl_version=130 there. Off by default.
+void setHeadlessDesktopGL(bool on);
+bool headlessDesktopGL();
+
 // True when a display server seems reachable (DISPLAY or WAYLAND_DISPLAY set).
 bool displayAvailable();
 

@@ -1,9 +1,11 @@
 #include "platform/notify/LocalNotifications.h"
 
 #include "platform/device/Documents.h"
+#include "platform/json/JsonReader.h"
 
 #include <json/json.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,10 +37,21 @@ bool writeText(const std::string& name, const std::string& text, std::string* er
            platform::device::writeFileDurably(platform::device::documentFilePath(name), text.data(), text.size(), error);
 }
 
+// The recorded list. A file that is not such a list is reported and moved aside to
+// "<name>.damaged" (the next schedule writes a fresh one); it reads as none.
 std::vector<LocalNotification> readRecorded() {
     std::vector<LocalNotification> list;
     std::string text;
-    if (readText(platform::device::documentFilePath(kNotificationsFile), text)) DecodeNotifications(text, list);
+    const std::string path = platform::device::documentFilePath(kNotificationsFile);
+    if (!readText(path, text)) return list;
+    std::string why;
+    if (DecodeNotifications(text, list, &why)) return list;
+    const std::string aside = std::string(kNotificationsFile) + ".damaged";
+    const std::string fate = platform::device::renameDurably(path, platform::device::documentFilePath(aside))
+                                 ? "kept as " + aside
+                                 : "it could not be moved aside";
+    std::fprintf(stderr, "quorvex: notifications: %s is damaged (%s); %s\n", kNotificationsFile, why.c_str(),
+                 fate.c_str());
     return list;
 }
 
@@ -129,25 +142,25 @@ std::string EncodeNotifications(const std::vector<LocalNotification>& list) {
     return Json::writeString(builder, root) + "\n";
 }
 
-bool DecodeNotifications(const std::string& text, std::vector<LocalNotification>& out) {
+bool DecodeNotifications(const std::string& text, std::vector<LocalNotification>& out, std::string* error) {
     out.clear();
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    auto refuse = [&](std::string why) {
+        out.clear();
+        if (error) *error = std::move(why);
+        return false;
+    };
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isArray()) return false;
+    if (!platform::json::ParseJson(text, root, &errors)) return refuse("not JSON: " + errors);
+    if (!root.isArray()) return refuse("not a list of notifications");
     for (const Json::Value& item : root) {
         if (!item.isObject() || !item["fireDateUs"].isInt64() || !item["body"].isString() ||
             !item["action"].isString() || !item["timeZone"].isString() || !item["repeatUnit"].isInt() ||
-            !item["badge"].isInt() || !item["userInfo"].isObject()) {
-            out.clear();
-            return false;
-        }
+            !item["badge"].isInt() || !item["userInfo"].isObject())
+            return refuse("notification " + std::to_string(out.size()) + " lacks a field or has one of the wrong kind");
         for (const char* key : {"timeZone", "body", "action"})
-            if (!isUtf8(item[key].asString())) {
-                out.clear();
-                return false;
-            }
+            if (!isUtf8(item[key].asString()))
+                return refuse("notification " + std::to_string(out.size()) + " has a text that is not UTF-8");
         LocalNotification n;
         n.fireDateUs = item["fireDateUs"].asInt64();
         n.timeZone = item["timeZone"].asString();
@@ -157,10 +170,8 @@ bool DecodeNotifications(const std::string& text, std::vector<LocalNotification>
         n.badge = item["badge"].asInt();
         for (const std::string& key : item["userInfo"].getMemberNames()) {
             const Json::Value& v = item["userInfo"][key];
-            if (!v.isString() || !isUtf8(key) || !isUtf8(v.asString())) {
-                out.clear();
-                return false;
-            }
+            if (!v.isString() || !isUtf8(key) || !isUtf8(v.asString()))
+                return refuse("notification " + std::to_string(out.size()) + " has user info that is not UTF-8 text");
             n.userInfo[key] = v.asString();
         }
         out.push_back(std::move(n));

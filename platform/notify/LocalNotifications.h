@@ -38,18 +38,20 @@ bool saveNotificationsSetting(bool on, std::string* error = nullptr);
 
 // Records one more notification; false when the facility is off or the file cannot be written.
 bool scheduleLocalNotification(const LocalNotification& notification);
-// The recorded notifications in their order; none while the facility is off. A damaged file reads
-// as none (and is replaced by the next schedule).
+// The recorded notifications in their order; none while the facility is off. A damaged file is
+// reported on standard error and moved aside to "local_notifications.json.damaged"; it reads as
+// none and the next schedule writes a fresh file.
 std::vector<LocalNotification> scheduledLocalNotifications();
 // Removes every recorded notification.
 void cancelAllLocalNotifications();
 // The remote-notification types the player allows: none on this platform.
 unsigned enabledRemoteNotificationTypes();
 
-// The file's text for notifications (texts in UTF-8), and back (false for a text that is not such
-// a file, or whose texts are not well-formed UTF-8).
+// The file's text for notifications (texts in UTF-8), and back (false, with the reason in error,
+// for a text that is not such a file, nests deeper than the JSON limit, or whose texts are not
+// well-formed UTF-8; out is then empty).
 std::string EncodeNotifications(const std::vector<LocalNotification>& list);
-bool DecodeNotifications(const std::string& text, std::vector<LocalNotification>& out);
+bool DecodeNotifications(const std::string& text, std::vector<LocalNotification>& out, std::string* error = nullptr);
 
 // The user defaults: values registered as defaults answer for keys never stored; setBool stores
 // in memory and synchronize writes the file (one "key=value" a line). The file is read on first

@@ -1,5 +1,7 @@
 #include "platform/notify/RemotePayload.h"
 
+#include "platform/json/JsonReader.h"
+
 #include <json/json.h>
 
 #include <climits>
@@ -90,22 +92,10 @@ bool ReadRemotePayload(const std::string& json, RemotePayload& out, std::string&
         error = "the payload is larger than " + std::to_string(kMaxRemotePayloadBytes) + " bytes";
         return false;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(json.data(), json.data() + json.size(), &root, &errors);
-    } catch (const std::exception& e) {
-        // the reader throws when the nesting is deeper than its limit
-        errors = e.what();
-    }
-    if (!parsed) {
+    if (!platform::json::ParseJson(json, root, &errors)) {
         error = "the payload is not JSON: " + errors;
-        while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
         return false;
     }
     if (!root.isObject()) {

@@ -2,6 +2,8 @@
 // Not here: any network, any real payment.
 #include "platform/store/LocalStore.h"
 
+#include "platform/json/JsonReader.h"
+
 #include <json/json.h>
 
 #include <algorithm>
@@ -76,20 +78,11 @@ bool parseProductList(const std::string& text, ProductList& out, std::string& er
         error = "the product list is larger than 1 MiB";
         return false;
     }
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder.settings_["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string parseError;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &parseError);
-    } catch (const Json::Exception& e) {
-        // The reader throws on nesting past its stack limit.
-        parseError = e.what();
-    }
-    if (!parsed) {
+    platform::json::ReadRules rules;
+    rules.strict = true;
+    if (!platform::json::ParseJson(text, root, &parseError, rules)) {
         error = "the product list is not JSON: " + parseError;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/DebugOverlay.h"
 #include "core/FrameDrawing.h"
 #include "core/Game.h"
+#include "race/DeviceDetailSettings.h"
 #include "core/GameAccessors.h"
 #include "app/GameApp.h"
 #include "app/MainLoop.h"
@@ -180,23 +181,23 @@ TEST_F(FrameDrawingTest, RenderCallsItsCollaboratorsInOrderPerTopState) {
          join(kGarageHead, {"min reflection 1 off", "min reflection 2 off", "draw -", "fx render", "top render"})},
         {"race start", 41, [] {},
          join(kGarageHead, {"min reflection 1 off", "min reflection 2 off", "draw -", "fx render", "top render"})},
-        {"race on model 12 without an effect", 42,
+        {"race on detail row 12 without an effect", 42,
          [&] {
-             game->m_nDeviceModel = 12;
+             SetDetailRow(12);
              effects.current = -1;
          },
          join(kGarageHead, join({"fx select 19", "min reflection 1 off", "min reflection 2 off", "draw -"}, raceTail))},
-        {"race on model 12 with effect 0", 42,
+        {"race on detail row 12 with effect 0", 42,
          [&] {
-             game->m_nDeviceModel = 12;
+             SetDetailRow(12);
              effects.current = 0;
          },
          join(kGarageHead, join({"fx select 19", "min reflection 1 off", "min reflection 2 off", "draw -"}, raceTail))},
-        {"race on model 12 with an effect", 42, [&] { game->m_nDeviceModel = 12; },
+        {"race on detail row 12 with an effect", 42, [&] { SetDetailRow(12); },
          join(kGarageHead, join({"min reflection 1 off", "min reflection 2 off", "draw -"}, raceTail))},
-        {"race on model 11 without an effect", 42,
+        {"race on detail row 11 without an effect", 42,
          [&] {
-             game->m_nDeviceModel = 11;
+             SetDetailRow(11);
              effects.current = -1;
          },
          join(kGarageHead, join({"min reflection 1 off", "min reflection 2 off", "draw -"}, raceTail))},
@@ -219,6 +220,8 @@ TEST_F(FrameDrawingTest, RenderCallsItsCollaboratorsInOrderPerTopState) {
         game->m_bMultiplayerRace = false;
         game->m_bExternalScreenPass = false;
         game->m_nDeviceModel = 0;
+        // The forced DirtyBloom follows the device row the detail comes from.
+        SetDetailRow(0);
         GetGameApp()->Resume();
         enter(c.id);
         c.setUp();
@@ -229,6 +232,7 @@ TEST_F(FrameDrawingTest, RenderCallsItsCollaboratorsInOrderPerTopState) {
     GetGameApp()->Resume();
     game->m_bMultiplayerRace = false;
     game->m_bExternalScreenPass = false;
+    SetDetailRow(-1);
 }
 
 TEST_F(FrameDrawingTest, GarageReflectionPassMirrorsTheCarAndTheLightsOnlyWhileItDraws) {

@@ -502,12 +502,17 @@ TEST(GameRunMenuPages, TheScriptedTapsOnTheMenusButtonsOpenTheirScreens) {
 
 // The menus by the keys alone, played by tests/app/scripts/menu-keys.txt: the first-language
 // and splash screens, the main menu into the career screen and back, and quitting, asked first
-// and answered by the keys, ends the run in order before its last frame.
+// and answered by the keys, ends the run in order before its last frame. Of its two trips to the
+// background only the one after the language was chosen schedules launch reminders.
 TEST(GameRunMenuKeys, TheKeysLeadThroughTheMenusAndQuitAfterAsking) {
     qxtest::TempDir tmp;
+    // The player consented to reminders in an earlier run.
+    std::filesystem::create_directories(tmp.file("keys-docs"));
+    qxtest::writeFileBytes(tmp.file("keys-docs") + "/user_defaults", "localNotificationsAcceptedByUser=1\n");
     const Started started =
         startGame(tmp, "keys", {"--menus", "--debug-keys", "--screensize", "480x320", "--frame-ms", "33", "--frames", "3000",
-                                "--script", qxtest::sourceDir() + "/tests/app/scripts/menu-keys.txt"});
+                                "--notifications", "on", "--script",
+                                qxtest::sourceDir() + "/tests/app/scripts/menu-keys.txt"});
     const GameRun run = finishGame(started);
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(firstMissingStep(run.out, {"4>36", "36>4", "4>5", "5>9", "9>5"}), "")
@@ -521,6 +526,16 @@ TEST(GameRunMenuKeys, TheKeysLeadThroughTheMenusAndQuitAfterAsking) {
     EXPECT_EQ(run.out.find("quorvex: state 9 -> 38"), std::string::npos) << "no key started a race";
     // The profile is saved as at any end of the game.
     EXPECT_TRUE(std::filesystem::exists(tmp.file("keys-docs") + "/profile1.sav"));
+    // Six reminders from the main menu's trip; none from the first-language screen's (the
+    // consent is not even asked there).
+    const std::string log = qxtest::readFileBytes(tmp.file("keys-stderr.txt"));
+    auto count = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("NotificationsManager: scheduleLaunchReminder: time = "), 6u) << log;
+    EXPECT_EQ(count("areLocalNotificationsAcceptedByUser"), 1u) << log;
 }
 
 // The store road, tapped by tests/app/scripts/store-stars.txt with the local store and the loopback

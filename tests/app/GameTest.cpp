@@ -9,6 +9,7 @@
 #include "app/GameApp.h"
 #include "race/DeviceDetailSettings.h"
 #include "track/NavLineManager.h"
+#include "track/TrackList.h"
 #include "platform/device/SystemInfo.h"
 
 #include "support/TestSupport.h"
@@ -584,6 +585,52 @@ TEST_F(GameTest, DeviceDetailSettingsFeedTheGameAndTheHighDetailTest) {
 
     sEffectsAdvance = true;
     game->m_bMultiplayerRace = false;
+    hooks = saved;
+    g_deviceDetailSettings = DeviceDetailSettings();
+    g_nMenuDetailLevel = 0;
+    g_nRaceDetailLevel = 0;
+}
+
+// The camera's far distance of a track is the track's word for the detail row, bounded by the
+// detail's view distance: the track list takes both when the game makes it and from every detail
+// step on (an index that is not a track answers the limit itself: the view distance).
+TEST_F(GameTest, TheTrackListTakesTheDetailRowAndItsViewDistance) {
+    DeviceDetailHooks& hooks = GetDeviceDetailHooks();
+    const DeviceDetailHooks saved = hooks;
+    hooks.deviceModelId = [] { return 12; };
+    // The start-up order: the detail first, then the game and its track list.
+    ApplyDeviceDetailSettings(false);
+    Game* game = CreateAndInit();
+    ASSERT_NE(game, nullptr);
+    TrackList* tracks = TrackList::FindInstance();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_TRUE(tracks->GetTrackInfo(0) && tracks->GetTrackInfo(0)->m_bLoaded);
+    EXPECT_EQ(tracks->GetDeviceLimit(-1), 200000.f) << "the default row's view distance, not the list's own";
+    EXPECT_EQ(tracks->GetDeviceLimit(0), 100000.f);
+
+    const struct {
+        const char* what;
+        int32_t detailRow;
+        bool forcedLow;
+        float limit;
+        float far;
+    } cases[] = {
+        {"the default row: word 28", -1, false, 200000.f, 100000.f},
+        {"the graphics detail's low step, row 10: word 31", DetailRowOfStep(kDetailLow), false, 150000.f, 100000.f},
+        {"row 7: word 27", 7, false, 150000.f, 70000.f},
+        {"row 5: word 25", 5, false, 70000.f, 60000.f},
+        {"a multiplayer race's forced-low row 0: word 20", 12, true, 100000.f, 30000.f},
+        {"back to row 12", 12, false, 200000.f, 100000.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDetailRow(c.detailRow);
+        ApplyDeviceDetailSettings(c.forcedLow);
+        EXPECT_EQ(tracks->GetDeviceLimit(-1), c.limit);
+        EXPECT_EQ(tracks->GetDeviceLimit(0), c.far);
+        EXPECT_EQ(game->m_nDeviceModel, 12) << "the machine's model stays";
+    }
+    SetDetailRow(-1);
     hooks = saved;
     g_deviceDetailSettings = DeviceDetailSettings();
     g_nMenuDetailLevel = 0;

@@ -307,6 +307,8 @@ TEST(RunLog, ADefaultRunTellsThePlayersLinesAndVerboseTellsEverything) {
         std::regex("quorvex: data folder .*/content/data"),
         std::regex("quorvex: documents folder " + tmp.file("quiet")),
         std::regex("quorvex: profile .*profile1\\.sav made from the starting state"),
+        // The first launch's graphics detail: the lighter step on a software renderer.
+        std::regex("quorvex: graphics detail (medium|high) \\(device row 1[12], chosen for .*\\)"),
         std::regex("quorvex: texts in english \\(language 1\\).*"),
     };
     const std::vector<std::string> said = lines(quiet.out);

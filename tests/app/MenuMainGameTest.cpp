@@ -5,6 +5,7 @@
 #include "game/core/SwfGameSupport.h"
 
 #include "core/DebugKeys.h"
+#include "core/GameEffects.h"
 #include "core/GamePage.h"
 #include "core/ItemManagers.h"
 #include "core/StateFactory.h"
@@ -2577,6 +2578,45 @@ TEST_F(MenuMain, TheOptionsScreenIsFilledFromTheProfileAndAppliedBack) {
     EXPECT_EQ(profile->m_miniMapOption, 0);
     EXPECT_TRUE(profileSaved());
     if (SoundManager* sound = SoundManager::FindInstance()) EXPECT_NEAR(sound->GetGroupVolume(1), 0.2f, 1e-6);
+}
+
+// The options screen's graphics detail marks the step of the row in use; a pick applies the
+// row's detail and post effects at once and is kept in the profile, a screen left as it was
+// shown keeps the profile's step.
+TEST_F(MenuMain, TheOptionsGraphicsDetailAppliesItsRowAndIsKept) {
+    Profile* profile = GetCurrentProfile();
+    ASSERT_TRUE(ApplyGraphicsDetail(kDetailHigh));
+    const int detail = FlashDataBase::FindVariable("graphics_detail");
+    ASSERT_GE(detail, 0);
+    enter(21);
+    EXPECT_EQ(flash().GetNumber(detail), kDetailHigh);
+    PostEffectManager* effects = m_game->GetPostEffectManager();
+
+    const struct {
+        int32_t step;
+        int32_t row;
+    } picks[] = {{kDetailLow, 10}, {kDetailMedium, 11}, {kDetailHigh, 12}};
+    for (const auto& c : picks) {
+        SCOPED_TRACE(c.step);
+        forgetSave();
+        flash().SetNumber(detail, c.step);
+        menu->OnFlashEvent("Option Menu", nullptr);
+        EXPECT_EQ(profile->m_graphicsDetail, c.step);
+        EXPECT_EQ(g_deviceDetailSettings.deviceRow, c.row);
+        EXPECT_EQ(DetailRowInUse(), c.row);
+        if (effects) EXPECT_EQ(effects->GetEffect(PostEffectManager::kDirtyBloom) != nullptr, c.row > 10);
+        EXPECT_TRUE(profileSaved());
+    }
+    // Shown again: the step in use; an apply that leaves it keeps what the profile holds.
+    ASSERT_TRUE(ApplyGraphicsDetail(kDetailMedium));
+    sGamePages[24]->Activate();
+    EXPECT_EQ(flash().GetNumber(detail), kDetailMedium);
+    profile->m_graphicsDetail = kDetailNotChosen;
+    menu->OnFlashEvent("Option Menu", nullptr);
+    EXPECT_EQ(profile->m_graphicsDetail, kDetailNotChosen);
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, 11);
+    SetDetailRow(-1);
+    ReapplyDeviceDetailSettings();
 }
 
 TEST_F(MenuMain, ThePaintScreenAppliesColoursDecalsAndTheCustomColour) {

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
+#include "app/GameApp.h"
 #include "app/Launcher.h"
 
 #include "menus/TextManager.h"
+#include "profile/Profile.h"
 #include "platform/clock/Clock.h"
 #include "platform/device/Documents.h"
 #include "platform/notify/LocalNotifications.h"
@@ -68,6 +70,7 @@ protected:
         platform::notify::setNotificationsEnabled(false);
         platform::notify::reloadUserDefaults();
         TextManager::DestroyInstance();
+        SetCurrentProfileSource(nullptr);
         platform::device::setDocumentsPath({});
     }
     qxtest::TempDir dir;
@@ -97,8 +100,23 @@ TEST_F(PromotionBridgeTest, RemindersFollowTheDelegateSteps) {
     platform::notify::setBool("localNotificationsAcceptedByUser", true);
     platform::notify::synchronizeUserDefaults();
     TextManager::CreateInstance();
+    // A record file left damaged by an earlier run is set aside at the launch's cancel step.
+    qxtest::writeFileBytes(dir.file(platform::notify::kNotificationsFile), std::string(1005, '['));
     app::OnLaunch();
+    EXPECT_FALSE(qxtest::readFileBytes(dir.file(std::string(platform::notify::kNotificationsFile) + ".damaged")).empty());
     EXPECT_TRUE(platform::notify::scheduledLocalNotifications().empty());
+    // Before the game knows the player's language (no profile, or the first-language screen's
+    // profile without one) none is scheduled.
+    app::OnEnterBackground();
+    EXPECT_TRUE(platform::notify::scheduledLocalNotifications().empty());
+    Profile profile;
+    profile.SetLanguage(-1);
+    SetCurrentProfileSource([&profile] { return &profile; });
+    app::OnEnterBackground();
+    EXPECT_TRUE(platform::notify::scheduledLocalNotifications().empty());
+    app::OnEnterForeground();
+    // Set-up found a language, or the player chose one.
+    profile.SetLanguage(2);
     app::OnEnterBackground();
     EXPECT_EQ(platform::notify::scheduledLocalNotifications().size(), 6u);
     app::OnEnterForeground();

@@ -275,6 +275,41 @@ private:
 const std::vector<std::string> kLossy = {"--loss", "0.1", "--dup", "0.05", "--reorder", "0.05",
                                          "--delay", "40", "--jitter", "20"};
 
+// The peer refuses what it cannot run: options that are no numbers or out of range end it before
+// anything starts (status 2), and a script step its role does not know ends the run after the
+// error event that names the step (status 1), in the LAN and the manager roles alike.
+TEST(NetProcessFaults, BadOptionsAndUnknownStepsEndThePeerWithAFailure) {
+    DiscoveryPort discovery;
+    ASSERT_NE(discovery.Get(), 0);
+    const std::string port = std::to_string(discovery.Get());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"a port past 16 bits", {"--port", "99999999", "host"}, 2, "qxnetpeer: --port 99999999 is out of range"},
+        {"a port that is no number", {"--port", "80x", "host"}, 2, "qxnetpeer: --port needs a number, not \"80x\""},
+        {"a loss above 1", {"--port", port, "--loss", "2", "host"}, 2, "qxnetpeer: --loss 2 is out of range"},
+        {"no players", {"--port", port, "--max", "0", "host"}, 2, "qxnetpeer: --max 0 is out of range"},
+        {"a seed with a fraction", {"--port", port, "--seed", "1.5", "host"}, 2, "--seed 1.5 is out of range"},
+        {"an option without its value", {"--port"}, 2, "qxnetpeer: --port needs a value"},
+        {"an unknown option", {"--port", port, "--fast", "host"}, 2, "qxnetpeer: unknown option --fast"},
+        {"an unknown step of the LAN role", {"--port", port, "hots", "exit"}, 1,
+         "\"what\":\"unknown step\",\"step\":\"hots\"}"},
+        {"an unknown step of the manager role", {"--port", port, "--manager", "ann", "lna"}, 1,
+         "qxnetpeer: unknown script step \"lna\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {QX_NETPEER};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const qxtest::HelperRun run = qxtest::runHelper(argv);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+}
+
 TEST(NetProcessJoin, AHostAndThreeJoinersGetIdsInOrderAndAFifthIsRefused) {
     // Each step waits for what it needs; the peers stay until the test ends (and is killed then).
     Peers peers({});

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,10 +157,9 @@ bool writeSeeds(const std::filesystem::path& dir) {
                                   {"origin": [3, 0, 0], "size": [2, 2], "color": "FF406080"}]},
         {"material": 1, "quads": [{"origin": [0, 1, 3], "size": [4, 1], "color": "80FFFFFF"}]}]})json";
     Json::Value source;
-    Json::CharReaderBuilder reader;
     std::string archive, error;
-    std::istringstream in(withMaterials);
-    if (!Json::parseFromStream(reader, in, &source, &error) || !qxtools::buildBatchArchive(source, ".", archive, &error)) {
+    if (!platform::json::ParseJson(withMaterials, source, &error, qxtools::descriptionJsonRules()) ||
+        !qxtools::buildBatchArchive(source, ".", archive, &error)) {
         std::fprintf(stderr, "batchseeds: materials seed: %s\n", error.c_str());
         return false;
     }

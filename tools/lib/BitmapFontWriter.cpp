@@ -10,12 +10,8 @@
 namespace qxtools {
 
 bool writeBitmapFont(const std::string& description, const std::string& outFile, std::string* error) {
-    std::ifstream in(description);
-    if (!in) return fail(error, "cannot open " + description);
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string parseErrors;
-    if (!Json::parseFromStream(builder, in, &root, &parseErrors)) return fail(error, description + ": " + parseErrors);
+    if (!platform::json::ReadJsonFile(description, root, error, descriptionJsonRules())) return false;
     if (!root.isObject() || !root["last"].isInt()) return fail(error, description + ": \"last\" must be an integer");
     const int last = root["last"].asInt();
     if (last < 32 || last >= 32 + static_cast<int>(zorvik::gui::BuiltInFontGlyphCount))

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace qxtools::career {
@@ -29,11 +28,9 @@ bool readText(const std::string& path, std::string& out) {
 }
 
 bool parseJson(const std::string& text, Json::Value& root, std::string& errors) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    platform::json::ReadRules rules = descriptionJsonRules();
+    rules.failIfExtra = true;
+    return platform::json::ParseJson(text, root, &errors, rules);
 }
 
 class Reader {

@@ -642,7 +642,10 @@ bool writeSoundBankSeeds(const std::string& dir, std::string* error) {
     };
     for (const auto& seed : kSeeds)
         if (!writeWholeFile((std::filesystem::path(dir) / seed[0]).string(), seed[1], error)) return false;
-    return true;
+    // Brackets nested past the description reader's limit, closed and left open.
+    return writeWholeFile((std::filesystem::path(dir) / "nested_deep.json").string(),
+                          std::string(20000, '[') + std::string(20000, ']'), error) &&
+           writeWholeFile((std::filesystem::path(dir) / "left_open.json").string(), std::string(1005, '['), error);
 }
 
 } // namespace qxtools::soundbank

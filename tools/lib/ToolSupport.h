@@ -1,6 +1,8 @@
 // Small helpers shared by the content tool's writers.
 #pragma once
 
+#include "platform/json/JsonReader.h"
+
 #include <boost/intrusive_ptr.hpp>
 
 #include <cstdint>
@@ -18,6 +20,15 @@ boost::intrusive_ptr<T> adopt(T* p) {
 inline bool fail(std::string* error, const std::string& text) {
     if (error) *error = text;
     return false;
+}
+
+// How the tools read their JSON descriptions: the platform's reader (a nesting past the limit is an
+// error, never a throw), comments allowed, nesting up to 1,000 levels.
+inline constexpr int kDescriptionJsonDepth = 1000;
+inline platform::json::ReadRules descriptionJsonRules() {
+    platform::json::ReadRules rules;
+    rules.depthLimit = kDescriptionJsonDepth;
+    return rules;
 }
 
 // Little-endian integers appended to a byte string.

@@ -76,5 +76,8 @@ int main(int argc, char** argv) {
     seed(nested(32));
     seed(nested(33));
     seed(nested(2000));
+    // Brackets nested past the reader's limit, closed and left open.
+    seed(std::string(20000, '[') + std::string(20000, ']'));
+    seed(std::string(1005, '['));
     return 0;
 }

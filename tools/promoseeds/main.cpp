@@ -57,7 +57,9 @@ std::vector<std::string> notificationSeeds() {
     n.userInfo = {{"EVENT_KEY0", "Come back"}, {"reminderType", "4"}};
     const std::string two = platform::notify::EncodeNotifications({n, n});
     return {two, platform::notify::EncodeNotifications({}), two.substr(0, two.size() / 2),
-            "[{\"fireDateUs\":\"x\"}]", "localNotificationsAcceptedByUser=1\n", "a=b\r\n=c\nd\n"};
+            "[{\"fireDateUs\":\"x\"}]", "localNotificationsAcceptedByUser=1\n", "a=b\r\n=c\nd\n",
+            // Nesting past the reader's limit: brackets left open, and a list nested deep.
+            std::string(1005, '['), std::string(20000, '[') + std::string(20000, ']')};
 }
 
 std::vector<std::string> pushSeeds() {

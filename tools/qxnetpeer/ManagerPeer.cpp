@@ -2,6 +2,7 @@
 // stand-in game behind its bridge (a lobby, a race state, cars that drive along x at a speed of
 // their own), printing one JSON line per event.
 #include "ManagerPeer.h"
+#include "PeerText.h"
 
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -39,15 +40,6 @@ void Print(const char* event, const std::string& fields = std::string()) {
     std::fflush(stdout);
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // The stand-in game: the menus until the race loads, then the race; the cars are points on x.
 class PeerGame : public NetGameBridge {
 public:
@@ -75,7 +67,7 @@ public:
         m_paused = false;
         Print("resumed");
     }
-    void ShowPlayerLeftMessage(const std::string& name) override { Print("player_left", "\"name\":" + Quoted(name)); }
+    void ShowPlayerLeftMessage(const std::string& name) override { Print("player_left", "\"name\":" + NetPeerQuoted(name)); }
     bool HasRaceCar(int i) override { return m_state == "GS_Race" && i >= 0 && i < m_racers; }
     void WriteCarState(int i, NetCarStruct& s) override {
         s.m_car[NetCarStruct::kPosX].Set(m_x[i]);
@@ -152,7 +144,7 @@ std::string ResultsJson(NetworkManager& manager) {
     for (int i = 0; i < NetRaceResults::kRows; ++i) {
         if (r.names[i][0] == 0) continue;
         if (rows.size() > 1) rows += ",";
-        rows += "[" + Quoted(r.names[i]) + "," + std::to_string(r.times[i]) + "]";
+        rows += "[" + NetPeerQuoted(r.names[i]) + "," + std::to_string(r.times[i]) + "]";
     }
     return "\"rows\":" + rows + "]";
 }
@@ -166,6 +158,7 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
     manager.SetBridge(&game);
     bool wasMaster = false;
     bool loginSent = false;
+    bool failed = false;
     size_t step = 0;
     int64_t last = SteadyMs();
     CNetworkClock* clock = CNetworkClock::GetInstance();
@@ -269,7 +262,9 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
         } else if (s == "exit") {
             done = true;
         } else {
-            Print("error", "\"what\":\"unknown step\"");
+            Print("error", NetPeerUnknownStep(s));
+            failed = true;
+            break;
         }
         if (done) ++step;
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -279,5 +274,5 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
     manager.CloseConnection();
     manager.SetBridge(nullptr);
     CNetworkClock::Shutdown();
-    return 0;
+    return failed ? 1 : 0;
 }

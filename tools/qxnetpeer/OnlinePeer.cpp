@@ -2,6 +2,7 @@
 // events, the phase change, its own id and the member table (peer id, name, member id) once every
 // member has a peer id.
 #include "OnlinePeer.h"
+#include "PeerText.h"
 
 #include "net/CNetConnectionManager.h"
 #include "net/CNetSession.h"
@@ -33,15 +34,6 @@ int64_t SteadyMs() {
 
 int64_t g_start = 0;
 std::set<std::string> g_events;
-
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
 
 void Print(const char* event, const std::string& fields = std::string()) {
     g_events.insert(event);
@@ -75,11 +67,12 @@ public:
             clock->PostUpdate();
             if (step == script.size()) break;
             if (Perform(script[step])) ++step;
+            if (m_bFailed) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Print("exit");
         CNetworkClock::Shutdown();
-        return 0;
+        return m_bFailed ? 1 : 0;
     }
 
 private:
@@ -96,7 +89,7 @@ private:
                 return false;
             }
             if (!Matchmaker()->IsLoggedIn()) return false;
-            Print("logged_in", "\"name\":" + Quoted(step.substr(6)));
+            Print("logged_in", "\"name\":" + NetPeerQuoted(step.substr(6)));
             return true;
         }
         if (step == "host") {
@@ -184,7 +177,7 @@ private:
                         m_session->CollectPeerIds(peers);
                         std::string table;
                         for (int id : peers) table += std::to_string(id) + ",";
-                        Print("waiting_table", "\"members\":" + Quoted(ids) + ",\"names\":" + Quoted(names) + ",\"peers\":" + Quoted(table));
+                        Print("waiting_table", "\"members\":" + NetPeerQuoted(ids) + ",\"names\":" + NetPeerQuoted(names) + ",\"peers\":" + NetPeerQuoted(table));
                     }
                     return false;
                 }
@@ -192,7 +185,8 @@ private:
         }
         if (step.rfind("wait:", 0) == 0) return g_events.count(step.substr(5)) != 0;
         if (step == "exit") return true;
-        Print("error", "\"what\":\"unknown step\"");
+        Print("error", NetPeerUnknownStep(step));
+        m_bFailed = true;
         return true;
     }
 
@@ -205,7 +199,7 @@ private:
             m_session->GetPeerName(name, m.id);
             table += (table.empty() ? "" : ",") + std::to_string(m.id) + ":" + OnlineLower(m.name) + ":" + OnlineLower(name);
         }
-        Print("table", "\"table\":" + Quoted(table) + ",\"data\":" + std::to_string(members.size()));
+        Print("table", "\"table\":" + NetPeerQuoted(table) + ",\"data\":" + std::to_string(members.size()));
         return true;
     }
 
@@ -261,13 +255,14 @@ private:
             std::string& seen = m_parameters[m.name];
             if (seen == m.userParameter) continue;
             seen = m.userParameter;
-            Print("member", "\"name\":" + Quoted(m.name) + ",\"param\":" + Quoted(m.userParameter));
+            Print("member", "\"name\":" + NetPeerQuoted(m.name) + ",\"param\":" + NetPeerQuoted(m.userParameter));
         }
     }
 
     OnlinePeerOptions m_options;
     COnlineSession* m_session = nullptr;
     bool m_bLoginSent = false;
+    bool m_bFailed = false;
     bool m_bRequested = false;
     bool m_bRace = false;
     int m_lastError = 0;

@@ -32,10 +32,13 @@
 
 #include "ManagerPeer.h"
 #include "OnlinePeer.h"
+#include "PeerText.h"
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,34 +74,82 @@ void Print(const char* event, const std::string& fields = std::string()) {
     std::fflush(stdout);
 }
 
+
+// A number option's value, whole and within its range; false with the fault printed.
+bool ReadNumber(const char* option, const char* text, double low, double high, bool whole, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = text ? std::strtod(text, &end) : 0;
+    if (!text || end == text || *end != 0 || errno == ERANGE || !std::isfinite(v)) {
+        std::fprintf(stderr, "qxnetpeer: %s needs a number, not \"%s\"\n", option, text ? text : "");
+        return false;
+    }
+    if (v < low || v > high || (whole && v != std::floor(v))) {
+        std::fprintf(stderr, "qxnetpeer: %s %s is out of range (%s%g to %g)\n", option, text, whole ? "a whole number, " : "",
+                     low, high);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// False with the fault printed (a usage line follows).
 bool ParseOptions(int argc, char** argv, Options& o) {
+    struct Numeric {
+        const char* name;
+        double low, high;
+        bool whole;
+    };
+    static const Numeric kNumbers[] = {
+        {"--port", 1, 65535, true},      {"--max", 1, 32, true},         {"--loss", 0, 1, false},
+        {"--dup", 0, 1, false},          {"--reorder", 0, 1, false},     {"--delay", 0, 600000, true},
+        {"--jitter", 0, 600000, true},   {"--tcp-delay", 0, 600000, true}, {"--seed", 0, 4294967295.0, true},
+        {"--bluetooth", 1, 65535, true},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](double& out) {
-            if (i + 1 >= argc) return false;
-            out = std::atof(argv[++i]);
-            return true;
-        };
-        double v = 0;
-        if (a == "--port" && value(v)) o.port = uint16_t(v);
-        else if (a == "--max" && value(v)) o.maxPlayers = int(v);
-        else if (a == "--loss" && value(v)) o.link.loss = v;
-        else if (a == "--dup" && value(v)) o.link.duplicate = v;
-        else if (a == "--reorder" && value(v)) o.link.reorder = v;
-        else if (a == "--delay" && value(v)) o.link.delayMs = int(v);
-        else if (a == "--jitter" && value(v)) o.link.jitterMs = int(v);
-        else if (a == "--tcp-delay" && value(v)) o.link.tcpDelayMs = int(v);
-        else if (a == "--seed" && value(v)) o.link.seed = uint32_t(v);
-        else if (a == "--manager" && i + 1 < argc) o.managerName = argv[++i];
-        else if (a == "--bluetooth" && value(v)) o.brokerPort = int(v);
-        else if (a == "--online" && i + 1 < argc) o.online.configUrl = argv[++i];
-        else if (a == "--ca" && i + 1 < argc) o.online.caFile = argv[++i];
-        else if (a == "--home" && i + 1 < argc) o.online.home = argv[++i];
-        else if (a.rfind("--", 0) == 0) return false;
-        else o.script.push_back(a);
+        const Numeric* numeric = nullptr;
+        for (const Numeric& n : kNumbers)
+            if (a == n.name) numeric = &n;
+        if (numeric) {
+            double v = 0;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "qxnetpeer: %s needs a value\n", a.c_str());
+                return false;
+            }
+            if (!ReadNumber(numeric->name, argv[++i], numeric->low, numeric->high, numeric->whole, v)) return false;
+            if (a == "--port") o.port = uint16_t(v);
+            else if (a == "--max") o.maxPlayers = int(v);
+            else if (a == "--loss") o.link.loss = v;
+            else if (a == "--dup") o.link.duplicate = v;
+            else if (a == "--reorder") o.link.reorder = v;
+            else if (a == "--delay") o.link.delayMs = int(v);
+            else if (a == "--jitter") o.link.jitterMs = int(v);
+            else if (a == "--tcp-delay") o.link.tcpDelayMs = int(v);
+            else if (a == "--seed") o.link.seed = uint32_t(v);
+            else o.brokerPort = int(v);
+            continue;
+        }
+        const bool text = a == "--manager" || a == "--online" || a == "--ca" || a == "--home";
+        if (text && i + 1 >= argc) {
+            std::fprintf(stderr, "qxnetpeer: %s needs a value\n", a.c_str());
+            return false;
+        }
+        if (a == "--manager") o.managerName = argv[++i];
+        else if (a == "--online") o.online.configUrl = argv[++i];
+        else if (a == "--ca") o.online.caFile = argv[++i];
+        else if (a == "--home") o.online.home = argv[++i];
+        else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "qxnetpeer: unknown option %s\n", a.c_str());
+            return false;
+        } else o.script.push_back(a);
     }
     o.online.maxPlayers = o.maxPlayers;
-    return o.port != 0 || o.brokerPort != 0 || !o.online.configUrl.empty();
+    if (o.port == 0 && o.brokerPort == 0 && o.online.configUrl.empty()) {
+        std::fprintf(stderr, "qxnetpeer: give --port, --bluetooth or --online\n");
+        return false;
+    }
+    return true;
 }
 
 class Peer {
@@ -133,12 +184,13 @@ public:
             }
             if (step == m_options.script.size()) break;
             if (Perform(*session, m_options.script[step])) ++step;
+            if (m_bFailed) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
         Print("exit");
         CSyncPointManager::GetInstance().Unregister();
         CNetworkClock::Shutdown();
-        return 0;
+        return m_bFailed ? 1 : 0;
     }
 
 private:
@@ -198,7 +250,8 @@ private:
             return true;
         }
         if (step == "exit") return true;
-        Print("error", "\"what\":\"unknown step\"");
+        Print("error", NetPeerUnknownStep(step));
+        m_bFailed = true;
         return true;
     }
 
@@ -259,6 +312,7 @@ private:
     Options m_options;
     bool m_bJoinStarted = false;
     bool m_bSyncing = false;
+    bool m_bFailed = false;
     int m_sent = 0;
     int m_lastId = -1;
     int m_lastHost = -2;

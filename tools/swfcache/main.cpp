@@ -69,7 +69,7 @@ int write_command(const std::string& movie, std::vector<float> scales) {
     }
     smart_ptr<player> p(new player);
     smart_ptr<movie_def_impl> def(read_movie(p.get_ptr(), in));
-    if (!def->has_header()) {
+    if (!def->has_movie_header()) {
         std::fprintf(stderr, "swfcache: %s is not a movie\n", movie.c_str());
         return 1;
     }

@@ -107,13 +107,16 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "descseeds") {
             std::filesystem::create_directories(args[1]);
             std::vector<std::pair<std::string, std::string>> texts = qxtools::swf::sampleDescriptions();
-            std::string nested;
+            std::string nested = "movie\n";
             for (int i = 0; i < 16000; i++) nested += "sprite id=" + std::to_string(i % 60000 + 1) + "\nframe\n";
             for (int i = 0; i < 16000; i++) nested += "endsprite\n";
             texts.push_back({"nested_sprites", nested + "frame\n"});
             texts.push_back({"huge_width", "movie width=4e9 height=320 rate=30\nframe\n"});
             texts.push_back({"huge_rate", "movie rate=1e300\nframe\n"});
             texts.push_back({"empty", ""});
+            // No header line: refused at its first line.
+            texts.push_back({"no_movie_line", "# a comment first\nbackground 102030\nshape id=1 w=10 h=10\nframe\n"});
+            texts.push_back({"movie_line_second", "frame\nmovie version=8 width=480 height=320 rate=30\n"});
             for (const auto& [name, text] : texts)
                 if (!writeFile(std::filesystem::path(args[1]) / (name + ".txt"), std::vector<std::uint8_t>(text.begin(), text.end())))
                     return 1;

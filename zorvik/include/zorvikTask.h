@@ -74,6 +74,8 @@ public:
 
     u32 id() const { return m_id; }
     CTask* currentTask() const { return m_currentTask; }
+    // Whether the last process took and ran a task.
+    bool ranTask() const { return m_ranTask; }
 
 protected:
     explicit CTaskConsumer(volatile u32* kindMask);
@@ -82,6 +84,7 @@ private:
     u32 m_id = 0;
     CTask* m_currentTask = nullptr;
     volatile u32* m_kindMask;
+    bool m_ranTask = false;
 };
 
 class CWorkerTaskConsumer : public CTaskConsumer {

@@ -123,8 +123,10 @@ void HostLookupThread(std::shared_ptr<HostLookupRequest> request) {
         in_addr address{};
         bool ok = resolver ? resolver(request->name.c_str(), &address) : SystemResolve(request->name.c_str(), &address);
         if (ok && !request->cancelled) {
-            HostCacheAdd(request->name, &address, sizeof address);
+            // The line goes out before the entry: a socket that finds the name in the cache (on
+            // another thread) may rely on the line being there already.
             PortPrint("GetHostByName() - Add %s \n", request->name.c_str());
+            HostCacheAdd(request->name, &address, sizeof address);
         }
     }
     request->busy = false;

@@ -73,6 +73,51 @@ TEST(LobbyPacket, GrowsByDoublingAndKeepsItsBytes) {
     EXPECT_TRUE(std::equal(raw.begin(), raw.end(), packet.getBuffer() + 3));
 }
 
+TEST(LobbyPacket, FieldsWrittenAcrossEverySizeKeepTheirBytes) {
+    // Field by field past the first few hundred bytes (held in the packet itself) and past the
+    // first 4096 (the first growth): the bytes, the capacity and the reads stay those of one buffer.
+    for (int count : {10, 63, 64, 65, 200, 1023, 1024, 1025, 1500}) {
+        SCOPED_TRACE(count);
+        DataPacketLobby packet;
+        packet.beginMessage(7);
+        std::vector<uint8_t> expected = {0x01, 0x02, 0x00, 0x00, 0x00, 0x07};
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(packet.pushInt(i * 7919), 1);
+            const uint32_t v = static_cast<uint32_t>(i * 7919);
+            expected.insert(expected.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        }
+        EXPECT_EQ(packet.getCapacity(), expected.size() + 2 <= 4096 ? 4096 : 8192);
+        packet.finalize();
+        const std::vector<uint8_t> bytes = PacketBytes(packet);
+        ASSERT_EQ(bytes.size(), expected.size() + 2);
+        EXPECT_EQ(bytes[0], uint8_t(expected.size() >> 8));
+        EXPECT_EQ(bytes[1], uint8_t(expected.size()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 2));
+
+        // The same body received: from a fresh packet and from one that held a longer body.
+        DataPacketLobby longer;
+        std::vector<uint8_t> filler(9000, 0xAB);
+        ASSERT_TRUE(longer.setData(filler.data(), static_cast<int32_t>(filler.size())));
+        for (DataPacketLobby* in : {new DataPacketLobby(), &longer}) {
+            ASSERT_TRUE(in->setData(expected.data(), static_cast<int32_t>(expected.size())));
+            EXPECT_EQ(in->getSize(), static_cast<int32_t>(expected.size()));
+            uint8_t one = 0, two = 0;
+            in->readByte(&one);
+            in->readByte(&two);
+            EXPECT_EQ(in->readMessageType(), 7);
+            for (int i = 0; i < count; ++i) {
+                int32_t v = 0;
+                ASSERT_EQ(in->readInt(&v), 1);
+                ASSERT_EQ(v, i * 7919);
+            }
+            int32_t past = 1;
+            EXPECT_EQ(in->readInt(&past), 0);
+            EXPECT_EQ(past, 0);
+            if (in != &longer) delete in;
+        }
+    }
+}
+
 TEST(LobbyPacket, ReadsTheFieldsItWasSent) {
     std::vector<uint8_t> body = {0x01, 0x02, 0x00, 0x00, 0x00, 0x10, 0xff, 0xff, 0xff, 0xfe, 0x80, 0x01,
                                  0x00, 0x02, 'h', 'i', 0x00, 0x00, 0x00, 0x03, 'a', 'b', 'c', 0x09};

@@ -151,6 +151,29 @@ TEST(Array, GrowsByHalfAndShrinksWithoutFreeing) {
     EXPECT_EQ(a.capacity(), 0);
 }
 
+// Reserving a few more elements at a time, as the shape reader does per new-styles record, grows
+// by half again: the storage moves a logarithmic number of times, not once per call.
+TEST(Array, ReservingALittleMoreEachTimeGrowsGeometrically) {
+    array<int> a;
+    a.reserve(10);
+    EXPECT_EQ(a.capacity(), 10) << "the first reservation is exact";
+    int moves = 0;
+    const int* storage = a.data();
+    for (int i = 0; i < 100000; i++) {
+        a.reserve(a.size() + 1);
+        a.push_back(i);
+        if (a.data() != storage) {
+            ++moves;
+            storage = a.data();
+        }
+    }
+    EXPECT_LE(moves, 30);
+    EXPECT_EQ(a[99999], 99999);
+    // A reservation far past the geometric step is taken as asked.
+    a.reserve(1000000);
+    EXPECT_EQ(a.capacity(), 1000000);
+}
+
 TEST(Array, FixedBufferIsNeverReallocated) {
     int storage[4] = {};
     array<int> a(storage, 4);

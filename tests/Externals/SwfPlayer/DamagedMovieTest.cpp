@@ -8,6 +8,7 @@
 #include "swfplayer/tag_loader.h"
 
 #include "swf/SwfMovie.h"
+#include "swf/SwfShapeSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,53 @@ TEST_F(DamagedMovies, EachDamageIsReportedAndOnlyWholeFramesRemain) {
             EXPECT_FLOAT_EQ(m->width_in_pixels(), 0);
             EXPECT_FLOAT_EQ(m->frames_per_second(), 30);
         }
+    }
+}
+
+// A movie is one to play only when its header and the movie header after it (frame size, rate and
+// count) were read: a compressed header over junk, or a file cut in the frame size, is none.
+TEST_F(DamagedMovies, OnlyAReadMovieHeaderMakesAMovieToPlay) {
+    const Bytes whole = twoFrames().build(false);
+    const Bytes packed = twoFrames().build(true);
+    Bytes junk(packed.begin(), packed.begin() + 8);
+    for (int i = 0; i < 64; i++) junk.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 37)));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool header, movieHeader;
+    } cases[] = {
+        {"whole", whole, true, true},
+        {"compressed", packed, true, true},
+        {"compressed over junk", junk, true, false},
+        {"cut in the frame size", cut(whole, 10), true, false},
+        {"cut in the header", cut(whole, 5), false, false},
+        {"not a movie", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded m(c.bytes);
+        EXPECT_EQ(m->has_header(), c.header);
+        EXPECT_EQ(m->has_movie_header(), c.movieHeader);
+    }
+}
+
+// The shapes of a movie may cost so many style slots: the style groups of the shape that passes
+// the limit make it refused, and loading stops there; up to the limit they load.
+TEST_F(DamagedMovies, ShapesPastTheMoviesCostAreRefused) {
+    // 2,895 groups of one style cost 2895 * 2896 / 2 = 4,191,960 slots; one more passes 4,194,304.
+    static_assert(movie_definition_sub::MAX_SHAPE_STYLE_SLOTS == 4194304);
+    for (const int groups : {2895, 2896}) {
+        SCOPED_TRACE(groups);
+        log.clear();
+        Loaded m(sw::styleGroupsMovie(groups).build(false));
+        const bool refused = groups == 2896;
+        EXPECT_EQ(m->get_character_def(1) != nullptr, !refused);
+        EXPECT_EQ(m->shape_cost_exceeded(), refused);
+        EXPECT_EQ(m->get_loading_frame(), refused ? 0 : 1);
+        EXPECT_EQ(log.count("the movie's shapes need more than 4194304 style slots; shape refused, loading stops "
+                            "there"),
+                  refused ? 1 : 0);
+        if (!refused) EXPECT_TRUE(log.lines().empty());
     }
 }
 

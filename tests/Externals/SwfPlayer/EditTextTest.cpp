@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -694,6 +695,58 @@ TEST_F(EditText, TheStyleStackStopsAtThePlayersLimit) {
     for (int i = 0; i < 5000; i++) deep += "<u>";
     f->set_text_value(rt_string((deep + "x").c_str()), true);
     EXPECT_EQ(styled_runs(f.get_ptr()), std::vector<std::string>{"x/240/000000/u"});
+}
+
+// A style tag costs the same whatever the font: its variant shares the font's tables, a tag that
+// changes nothing keeps the font, and a tag past the full stack makes none.
+TEST_F(EditText, StyleTagsMakeVariantsThatShareTheFontsTables) {
+    auto def = definition(2000);
+    def->m_text_height = 240;
+    auto f = field(def.get_ptr());
+    f->set_text_value(rt_string("<b>ab<i>c</i></b><font face='Other'>d</font>"), true);
+    std::vector<const font*> fonts;
+    for (const glyph_run& r : f->get_runs())
+        if (!r.m_glyphs.empty()) fonts.push_back(r.m_font.get_ptr());
+    ASSERT_EQ(fonts.size(), 3u);
+    for (const font* variant : fonts) {
+        EXPECT_NE(variant, font_.get_ptr());
+        EXPECT_EQ(&variant->tables(), font_.get_ptr()) << "a variant of a variant still looks up the movie's font";
+        EXPECT_TRUE(variant->m_advances.empty()) << "no copy of the advances";
+        EXPECT_EQ(variant->get_glyph_index('c'), font_->get_glyph_index('c'));
+    }
+    EXPECT_TRUE(fonts[1]->m_bold && fonts[1]->m_italic);
+    EXPECT_EQ(fonts[2]->m_name, "Other");
+    EXPECT_FALSE(font_->m_bold || font_->m_italic);
+    EXPECT_EQ(font_->m_name, "Test");
+    // The advances come from the shared tables.
+    EXPECT_EQ(styled_runs(f.get_ptr()), (std::vector<std::string>{"ab/240/000000/b", "c/240/000000/b/i", "d/240/000000"}));
+
+    const struct {
+        const char* name;
+        std::string html;
+        int limit;
+        std::size_t fonts; // distinct fonts of the runs
+    } cases[] = {
+        {"bold inside bold keeps the bold font", [] { std::string t; for (int i = 0; i < 3000; i++) t += "<b>x"; return t; }(), 256, 1},
+        {"the same face again keeps the font", [] { std::string t; for (int i = 0; i < 3000; i++) t += "<font face='F'>x"; return t; }(), 256, 1},
+        {"faces past the full stack make no font",
+         [] { std::string t; for (int i = 0; i < 3000; i++) t += "<font face='f" + std::to_string(i) + "'>x"; return t; }(), 4, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        played->player()->set_html_style_limit(c.limit);
+        f->set_text_value(rt_string(c.html.c_str()), true);
+        std::vector<const font*> seen;
+        std::size_t glyphs = 0;
+        for (const glyph_run& r : f->get_runs()) {
+            glyphs += r.m_glyphs.size();
+            if (!r.m_glyphs.empty() && std::find(seen.begin(), seen.end(), r.m_font.get_ptr()) == seen.end())
+                seen.push_back(r.m_font.get_ptr());
+        }
+        EXPECT_EQ(glyphs, 3000u);
+        EXPECT_EQ(seen.size(), c.fonts);
+    }
+    played->player()->set_html_style_limit(256);
 }
 
 TEST_F(EditText, ReadingATagFillsItsAttributes) {

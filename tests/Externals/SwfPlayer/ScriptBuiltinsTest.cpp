@@ -207,6 +207,87 @@ TEST_F(ScriptBuiltins, BuiltStringsKeepToTheStringCap) {
     }
 }
 
+// s = s + piece, as scripts append: the variable holds the join, the old text only the join.
+const char* const kAppendAB = "Push \"s\" \"s\"\nGetVariable\nPush \"ab\"\nAdd2\nSetVariable";
+
+TEST_F(ScriptBuiltins, StringAppendsLeaveEveryOtherHoldersTextAsItWas) {
+    struct Case {
+        const char* name;
+        const char* script; // leaves its answer on the stack
+        const char* expected;
+    } cases[] = {
+        {"copy kept before an append",
+         "Push \"s\" \"ab\" \"c\"\nAdd2\nSetVariable\nPush \"t\" \"s\"\nGetVariable\nSetVariable\n"
+         "Push \"s\" \"s\"\nGetVariable\nPush \"x\"\nAdd2\nSetVariable\n"
+         "Push \"t\"\nGetVariable\nPush \"|\"\nAdd2\nPush \"s\"\nGetVariable\nAdd2",
+         "abc|abcx"},
+        {"two appends to one text",
+         "Push \"s\" \"a\" \"b\"\nAdd2\nSetVariable\nPush \"u\" \"s\"\nGetVariable\nPush \"1\"\nAdd2\nSetVariable\n"
+         "Push \"v\" \"s\"\nGetVariable\nPush \"2\"\nAdd2\nSetVariable\n"
+         "Push \"u\"\nGetVariable\nPush \"v\"\nGetVariable\nAdd2\nPush \"s\"\nGetVariable\nAdd2",
+         "ab1ab2ab"},
+        {"appended to itself",
+         "Push \"s\" \"x\" \"y\"\nAdd2\nSetVariable\nPush \"s\" \"s\"\nGetVariable\nPush \"s\"\nGetVariable\nAdd2\n"
+         "SetVariable\nPush \"s\" \"s\"\nGetVariable\nPush \"s\"\nGetVariable\nStringAdd\nSetVariable\n"
+         "Push \"s\"\nGetVariable",
+         "xyxyxyxy"},
+        {"each step kept in an array",
+         "Push \"a\" 0\nInitArray\nSetVariable\nPush \"s\" \"\" \"k\"\nAdd2\nSetVariable\nPush \"i\" 0\nSetVariable\n"
+         "top:\nPush \"s\"\nGetVariable\nPush 1 \"a\"\nGetVariable\nPush \"push\"\nCallMethod\nPop\n"
+         "Push \"s\" \"s\"\nGetVariable\nPush \"k\"\nAdd2\nSetVariable\n"
+         "Push \"i\" \"i\"\nGetVariable\nIncrement\nSetVariable\nPush \"i\"\nGetVariable\nPush 4\nLess2\nIf top\n"
+         "Push \",\" 1 \"a\"\nGetVariable\nPush \"join\"\nCallMethod",
+         "k,kk,kkk,kkkk"},
+        {"read between the appends",
+         "Push \"s\" \"\" \"-\"\nAdd2\nSetVariable\nPush \"n\" 0\nSetVariable\nPush \"i\" 0\nSetVariable\n"
+         "top:\nPush \"s\" \"s\"\nGetVariable\nPush \"ab\"\nAdd2\nSetVariable\n"
+         "Push \"n\" \"n\"\nGetVariable\nPush \"s\"\nGetVariable\nPush \"length\"\nGetMember\nAdd2\nSetVariable\n"
+         "Push \"i\" \"i\"\nGetVariable\nIncrement\nSetVariable\nPush \"i\"\nGetVariable\nPush 3\nLess2\nIf top\n"
+         "Push \"s\"\nGetVariable\nPush \":\"\nAdd2\nPush \"n\"\nGetVariable\nAdd2",
+         "-ababab:15"},
+        {"nothing appended",
+         "Push \"s\" \"a\" \"b\"\nAdd2\nSetVariable\nPush \"t\" \"s\"\nGetVariable\nPush \"\"\nAdd2\nSetVariable\n"
+         "Push \"t\"\nGetVariable\nPush \"s\"\nGetVariable\nEquals2\nPush \"t\"\nGetVariable\nAdd2",
+         "trueab"},
+        {"a number appended",
+         "Push \"s\" \"a\" \"b\"\nAdd2\nSetVariable\nPush \"s\" \"s\"\nGetVariable\nPush 5\nAdd2\nSetVariable\n"
+         "Push 7 \"s\"\nGetVariable\nAdd2",
+         "7ab5"},
+    };
+    for (const Case& c : cases) {
+        as_value v = eval(c.script);
+        EXPECT_STREQ(v.to_string(), c.expected) << c.name;
+        EXPECT_EQ(take_log(), "") << c.name;
+    }
+}
+
+TEST_F(ScriptBuiltins, AnAppendChainWritesIntoOneGrowingBuffer) {
+    eval("Push \"s\" \"ab\" \"c\"\nAdd2\nSetVariable");
+    const char* last = nullptr;
+    int moves = 0;
+    constexpr int kAppends = 4000;
+    for (int i = 0; i < kAppends; i++) {
+        eval(kAppendAB);
+        const char* text = variable("s").to_tu_string().c_str();
+        if (text != last) moves++;
+        last = text;
+    }
+    const rt_string text = variable("s").to_tu_string();
+    ASSERT_EQ(text.length(), 3 + 2 * kAppends);
+    EXPECT_EQ(std::string(text.c_str(), 3), "abc");
+    for (int i = 3; i < text.length(); i += 2) ASSERT_EQ(std::string(text.c_str() + i, 2), "ab") << i;
+    // A copy per append would move the text every time; a buffer that doubles moves a dozen times.
+    EXPECT_LT(moves, 30);
+
+    // The length cap holds for a chain as for any join.
+    player()->scripts().m_string_limit = text.length() + 2;
+    eval(kAppendAB);
+    EXPECT_EQ(variable("s").to_tu_string().length(), text.length() + 2);
+    eval(kAppendAB);
+    EXPECT_TRUE(variable("s").is_undefined());
+    EXPECT_EQ(take_log(), "script string of " + std::to_string(text.length() + 4) + " bytes refused\n");
+}
+
 TEST_F(ScriptBuiltins, TheSortOrdersEveryShapeOfInput) {
     std::uint32_t seed = 12345;
     auto next = [&seed] {

@@ -22,10 +22,15 @@ using namespace shapetest;
 
 namespace {
 
+// The layer's mesh of the style (fill style number - 1), or null.
+const fill_mesh* mesh_at(const bundle_layer* l, int style) {
+    const int j = style - l->m_first_style;
+    return j >= 0 && j < l->m_meshes.size() ? l->m_meshes[j] : nullptr;
+}
+
 const fill_mesh* first_mesh(const mesh_bundle& b, int layer = 0, int style = 0) {
     if (layer >= b.m_layers.size()) return nullptr;
-    const bundle_layer* l = b.m_layers[layer];
-    return style < l->m_meshes.size() ? l->m_meshes[style] : nullptr;
+    return mesh_at(b.m_layers[layer], style);
 }
 
 std::vector<float> to_vector(const array<float>& a) { return std::vector<float>(a.begin(), a.end()); }
@@ -511,6 +516,68 @@ TEST(ShapeTessellation, CacheBlocksRoundTripAndRefuseWhatDoesNotFit) {
         delete in;
         EXPECT_EQ(target->get_mesh_bundles().size(), 0);
         EXPECT_TRUE(log.contains("shape cache block does not fit"));
+    }
+}
+
+// A shape of many style groups, each filling its own style (the shape's n-th style in group n):
+// every layer holds the one slot its group uses, draws with that style, and keeps it through
+// the cache block (whose slots count from style 1).
+TEST(ShapeTessellation, EachLayerHoldsOnlyTheStylesOfItsGroup) {
+    constexpr int kGroups = 300;
+    std::vector<shape_path> paths;
+    for (int g = 0; g < kGroups; g++) {
+        if (g > 0) {
+            shape_path marker;
+            marker.m_new_shape = true;
+            paths.push_back(marker);
+        }
+        const float x = static_cast<float>(g * 200);
+        paths.push_back(polyline({x, 0, x + 100, 0, x + 100, 100, x, 100, x, 0}, g + 1));
+    }
+    auto s = make_shape(paths, kGroups);
+    for (int g = 0; g < kGroups; g++) s->get_fill_styles()[g].m_color = rgba(g & 0xFF, g >> 8, 7, 255);
+    scoped_recorder rec;
+    s->draw_tessellated(scale(1), cxform(), 1.0f, s->get_fill_styles(), s->get_line_styles());
+    ASSERT_EQ(s->get_mesh_bundles().size(), 1);
+    const mesh_bundle& b = *s->get_mesh_bundles()[0];
+    ASSERT_EQ(b.m_layers.size(), kGroups);
+    for (int g = 0; g < kGroups; g++) {
+        SCOPED_TRACE(g);
+        const bundle_layer* layer = b.m_layers[g];
+        EXPECT_EQ(layer->m_first_style, g);
+        EXPECT_EQ(layer->m_meshes.size(), 1);
+        EXPECT_EQ(layer->slot_end(), g + 1);
+        ASSERT_NE(mesh_at(layer, g), nullptr);
+        EXPECT_EQ(mesh_at(layer, g - 1), nullptr);
+        EXPECT_DOUBLE_EQ(area_of(mesh_triangles(mesh_at(layer, g))), 10000);
+    }
+    // Each layer draws with its own style, in order.
+    std::vector<int> drawn;
+    for (const call& c : rec.handler.m_log)
+        if (c.m_op == "fill_color") drawn.push_back(c.m_color.m_r | c.m_color.m_g << 8);
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kGroups));
+    for (int g = 0; g < kGroups; g++) EXPECT_EQ(drawn[g], g);
+
+    memory_file file;
+    {
+        rt_file* out = writable_memory(&file);
+        s->write_cache_data(out, cache_options());
+        delete out;
+    }
+    auto restored = make_shape({}, kGroups);
+    file.position = 0;
+    rt_file* in = writable_memory(&file);
+    restored->read_cache_data(in);
+    delete in;
+    ASSERT_EQ(restored->get_mesh_bundles().size(), 1);
+    const mesh_bundle& r = *restored->get_mesh_bundles()[0];
+    ASSERT_EQ(r.m_layers.size(), kGroups);
+    for (int g = 0; g < kGroups; g += 37) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(r.m_layers[g]->m_first_style, g);
+        EXPECT_EQ(r.m_layers[g]->m_meshes.size(), 1);
+        ASSERT_NE(mesh_at(r.m_layers[g], g), nullptr);
+        EXPECT_EQ(to_vector(mesh_at(r.m_layers[g], g)->m_vertices), to_vector(mesh_at(b.m_layers[g], g)->m_vertices));
     }
 }
 

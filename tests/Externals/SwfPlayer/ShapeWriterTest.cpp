@@ -23,7 +23,7 @@ namespace shape_writer_test {
 using namespace swfplayer;
 namespace sw = qxtools::swf;
 
-// A description the writer refuses, and what its error must say.
+// A description the writer refuses (after its movie line), and what its error must say.
 struct ErrorCase {
     const char* text;
     const char* message;
@@ -34,7 +34,7 @@ void expectErrors(std::span<const ErrorCase> cases) {
         SCOPED_TRACE(c.text);
         sw::MovieDescription d;
         std::string error;
-        EXPECT_FALSE(sw::parseMovieDescription(c.text, "", &d, &error));
+        EXPECT_FALSE(sw::parseMovieDescription(std::string("movie\n") + c.text, "", &d, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }

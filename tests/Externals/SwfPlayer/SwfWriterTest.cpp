@@ -36,15 +36,17 @@ TEST(SwfWriter, DescriptionErrorsNameTheLine) {
         const char* message;
     } cases[] = {
         {"movie\nblink 1\n", "line 2: unknown command blink"},
-        {"background 12345\n", "line 1: background RRGGBB"},
-        {"shape w=1 h=1\n", "line 1: missing id="},
-        {"shape id=1 w=x h=1\n", "line 1: bad number for w"},
-        {"shape id=1 w=1 h=1 tag=5\n", "line 1: tag must be 2, 22, 32 or 83"},
-        {"sprite id=2\nframe\n", "sprite without endsprite"},
-        {"endsprite\n", "line 1: endsprite without sprite"},
-        {"frame\nmovie\n", "line 2: movie must come first, once"},
-        {"action 07 1FF\n", "line 1: bad byte 1FF"},
-        {"raw type=2000\n", "line 1: type 0..1023"},
+        {"movie\nbackground 12345\n", "line 2: background RRGGBB"},
+        {"movie\nshape w=1 h=1\n", "line 2: missing id="},
+        {"movie\nshape id=1 w=x h=1\n", "line 2: bad number for w"},
+        {"movie\nshape id=1 w=1 h=1 tag=5\n", "line 2: tag must be 2, 22, 32 or 83"},
+        {"movie\nsprite id=2\nframe\n", "sprite without endsprite"},
+        {"movie\nendsprite\n", "line 2: endsprite without sprite"},
+        {"frame\nmovie\n", "line 1: the description must begin with its movie line (the header)"},
+        {"movie\nframe\nmovie\n", "line 3: movie must come first, once"},
+        {"# no header\nbackground 102030\nframe\n", "line 2: the description must begin with its movie line (the header)"},
+        {"movie\naction 07 1FF\n", "line 2: bad byte 1FF"},
+        {"movie\nraw type=2000\n", "line 2: type 0..1023"},
         // Values past what the file holds are refused, not cut to fit.
         {"movie width=4e9\n", "line 1: width out of range (-53687091 to 53687091 pixels)"},
         {"movie rate=1e300\n", "line 1: rate out of range (0 to 255.99)"},
@@ -52,10 +54,10 @@ TEST(SwfWriter, DescriptionErrorsNameTheLine) {
         {"movie version=300\n", "line 1: version out of range (1 to 255)"},
         {"movie frames=70000\n", "line 1: frames out of range (-1 to 65535)"},
         {"movie height=-5\n", "line 1: width and height must not be negative"},
-        {"shape id=70000 w=1 h=1\n", "line 1: id out of range (0 to 65535)"},
-        {"shape id=1.5 w=1 h=1\n", "line 1: id must be a whole number"},
-        {"shape id=1 w=1 h=1 x=-6e7\n", "line 1: x out of range (-53687091 to 53687091 pixels)"},
-        {"place id=1 depth=1 sx=40000\n", "line 1: sx out of range (-32767 to 32767)"},
+        {"movie\nshape id=70000 w=1 h=1\n", "line 2: id out of range (0 to 65535)"},
+        {"movie\nshape id=1.5 w=1 h=1\n", "line 2: id must be a whole number"},
+        {"movie\nshape id=1 w=1 h=1 x=-6e7\n", "line 2: x out of range (-53687091 to 53687091 pixels)"},
+        {"movie\nplace id=1 depth=1 sx=40000\n", "line 2: sx out of range (-32767 to 32767)"},
         {"", "the description is empty: it holds no command"},
         {"# only a comment\n\n", "the description is empty: it holds no command"},
     };
@@ -71,7 +73,7 @@ TEST(SwfWriter, DescriptionErrorsNameTheLine) {
 // thousands of levels is refused at once instead of costing the square of its size.
 TEST(SwfWriter, SpriteNestingIsBounded) {
     auto nested = [](int levels) {
-        std::string text;
+        std::string text = "movie\n";
         for (int i = 0; i < levels; i++) text += "sprite id=" + std::to_string(i + 1) + "\nframe\n";
         for (int i = 0; i < levels; i++) text += "endsprite\n";
         return text + "frame\n";
@@ -81,7 +83,7 @@ TEST(SwfWriter, SpriteNestingIsBounded) {
     EXPECT_TRUE(sw::parseMovieDescription(nested(64), "", &d, &error)) << error;
     sw::MovieDescription deep;
     EXPECT_FALSE(sw::parseMovieDescription(nested(65), "", &deep, &error));
-    EXPECT_EQ(error, "line 129: sprites nest deeper than 64 levels");
+    EXPECT_EQ(error, "line 130: sprites nest deeper than 64 levels");
     EXPECT_FALSE(sw::parseMovieDescription(nested(16000), "", &deep, &error));
     EXPECT_NE(error.find("deeper than 64 levels"), std::string::npos) << error;
 }
@@ -226,7 +228,7 @@ TEST(SwfWriter, VariableLengthAndHalfValuesReadBack) {
 TEST(SwfWriter, SpritesNestTheirTagsAndCountTheirFrames) {
     sw::MovieDescription d;
     std::string error;
-    ASSERT_TRUE(sw::parseMovieDescription("sprite id=5\nlabel in\nframe\nframe\nendsprite\nframe\n", "", &d, &error)) << error;
+    ASSERT_TRUE(sw::parseMovieDescription("movie\nsprite id=5\nlabel in\nframe\nframe\nendsprite\nframe\n", "", &d, &error)) << error;
     auto bytes = d.movie.build(false);
     Reader r(std::vector<std::uint8_t>(bytes.begin() + 8, bytes.end()));
     rect frame;

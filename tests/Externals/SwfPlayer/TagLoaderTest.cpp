@@ -952,6 +952,8 @@ TEST_F(TagLoaders, FuzzSeedsLoadTheirFramesAndCharacters) {
         {"shape_gallery.swf", {2, 13}},
         {"shape_busy.swf", {10, 28}},
         {"shape_hostile.swf", {1, 9}},
+        {"style_groups_2000.swf", {1, 1}},
+        {"style_groups_9000.swf", {1, 0}}, // past the movie's shape cost: the shape is refused
         {"font2_text.swf", {1, 1}},
         {"font3_zones_text2.swf", {1, 1}},
         {"font1_info.swf", {1, 1}},

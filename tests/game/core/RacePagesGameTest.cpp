@@ -997,6 +997,15 @@ TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace
         ASSERT_EQ(TextOf("hud.TimerText"), HudTime(player->m_chrono.GetTime())) << "frame " << f;
     }
     EXPECT_GT(player->m_chrono.GetTime(), 2000);
+    // The total counts the cars still racing: an opponent knocked out leaves it.
+    ASSERT_GE(scene->GetRaceCarCount(), 2);
+    RaceCar* opponent = scene->GetRaceCar(1);
+    opponent->m_bDone = true;
+    Frame();
+    EXPECT_EQ(TextOf("hud.totalPlayers"), std::to_string(scene->GetRaceCarCount() - 1));
+    opponent->m_bDone = false;
+    Frame();
+    EXPECT_EQ(TextOf("hud.totalPlayers"), std::to_string(scene->GetRaceCarCount()));
 
     // A touch player's pause button, or Page Up: the pause menu over the paused race, with nothing
     // of the HUD on it (its brake pedal stood over the return button).

@@ -94,6 +94,8 @@ TEST_F(FlashDataBaseTest, StartsWithTheInitialValues) {
     }
     EXPECT_STREQ(FlashDataBase::GetVariableName(0), "buttonClick");
     EXPECT_STREQ(FlashDataBase::GetVariableName(131), "player_camera_positions");
+    EXPECT_STREQ(FlashDataBase::GetVariableName(132), "graphics_detail");
+    EXPECT_EQ(FlashDataBase::GetVariableName(133), nullptr);
     EXPECT_EQ(FlashDataBase::FindVariable("trackID"), 42);
     EXPECT_EQ(FlashDataBase::FindVariable("trackid"), -1);
 }
@@ -113,9 +115,9 @@ TEST_F(FlashDataBaseTest, TypedReadsAnswerOnlyTheirOwnKind) {
     data->SetString(39, "Arvane");
     EXPECT_STREQ(data->GetString(39), "Arvane");
     // Indexes outside the table change and answer nothing.
-    data->SetInt(132, 5);
+    data->SetInt(133, 5);
     data->SetString(-1, "x");
-    EXPECT_EQ(data->GetNumber(132), 0);
+    EXPECT_EQ(data->GetNumber(133), 0);
     EXPECT_STREQ(data->GetString(-1), "");
     EXPECT_TRUE(data->GetValue(500).is_undefined());
 }
@@ -156,7 +158,7 @@ TEST_F(FlashDataBaseTest, GetGameDataWritesTheScreensGroup) {
         {"select_vehicle", false, {}},
         {"end_race", true, {80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97}},
         {"unlockables", true, {99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115}},
-        {"Option Menu", true, {1, 2, 3, 4, 5, 45, 48, 51, 57, 55, 43, 44, 37}},
+        {"Option Menu", true, {1, 2, 3, 4, 5, 45, 48, 51, 57, 55, 43, 44, 37, 132}},
         {"AirPlayHud", true, {123, 124, 125, 126, 127, 128, 129, 130, 131}},
         {"End_Race", false, {}},
         {"", false, {}},

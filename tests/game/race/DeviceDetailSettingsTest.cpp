@@ -235,6 +235,115 @@ TEST(DeviceDetailSettings, TheGameStepReadsItsHooks) {
     g_nRaceDetailLevel = 0;
 }
 
+// The graphics detail's three steps fill rows 10, 11 and 12 on the default machine; only what is
+// drawn differs from the default row: the driving, the camera, the trails' lengths and the
+// sounds are the default row's on every step. The sound detail stays the machine's.
+TEST(DeviceDetailSettings, TheGraphicsDetailStepsChangeOnlyWhatIsDrawn) {
+    const struct {
+        int32_t step;
+        int32_t row;
+    } steps[] = {{kDetailNotChosen, -1}, {kDetailLow, 10}, {kDetailMedium, 11}, {kDetailHigh, 12}, {4, -1}, {-1, -1}};
+    for (const auto& c : steps) {
+        EXPECT_EQ(DetailRowOfStep(c.step), c.row) << c.step;
+        if (c.row >= 0) EXPECT_EQ(StepOfDetailRow(c.row), c.step);
+    }
+    EXPECT_EQ(StepOfDetailRow(0), kDetailNotChosen);
+    EXPECT_EQ(StepOfDetailRow(13), kDetailNotChosen);
+    EXPECT_EQ(StepOfDetailRow(kDefaultDeviceRow), kDetailHigh) << "the default row is a step";
+
+    DeviceDetailInputs in;
+    in.modelId = 12;
+    DeviceDetailSettings base;
+    ApplyDeviceDetailSettings(in, nullptr, base);
+    for (int32_t step = kDetailLow; step <= kDetailHigh; ++step) {
+        SCOPED_TRACE(step);
+        in.detailRow = DetailRowOfStep(step);
+        DeviceDetailSettings out;
+        ApplyDeviceDetailSettings(in, nullptr, out);
+        EXPECT_EQ(out.deviceRow, in.detailRow);
+        EXPECT_EQ(out.physicsScale, base.physicsScale);
+        EXPECT_EQ(out.carMorphing, base.carMorphing);
+        EXPECT_EQ(out.cameraValueA, base.cameraValueA);
+        EXPECT_EQ(out.playerCarDetailLevel, base.playerCarDetailLevel);
+        EXPECT_EQ(out.menuCarDetailLevel, base.menuCarDetailLevel);
+        EXPECT_EQ(out.engineSoundCount, base.engineSoundCount);
+        EXPECT_EQ(out.soundDetail, base.soundDetail);
+        EXPECT_EQ(out.skidTrailCapacity, base.skidTrailCapacity);
+        EXPECT_EQ(out.nitroTrailCapacity, base.nitroTrailCapacity);
+        EXPECT_EQ(out.particleFactor, base.particleFactor);
+        EXPECT_EQ(out.carEffectLevelA, base.carEffectLevelA);
+        EXPECT_EQ(out.carEffectLevelB, base.carEffectLevelB);
+        EXPECT_EQ(out.sameCarForOpponents, base.sameCarForOpponents);
+        EXPECT_EQ(out.pvrtc2Textures, base.pvrtc2Textures);
+        EXPECT_EQ(out.highDetailEffects, step >= kDetailMedium ? 1 : 0);
+        EXPECT_EQ(out.viewDistance, step >= kDetailMedium ? 200000.f : 150000.f);
+    }
+    // Forced-low mode wins over the chosen row; the sound detail is the machine's whatever row.
+    in.detailRow = 12;
+    in.forcedLow = true;
+    DeviceDetailSettings low;
+    ApplyDeviceDetailSettings(in, nullptr, low);
+    EXPECT_EQ(low.deviceRow, 0);
+    in.forcedLow = false;
+    in.modelId = 5;
+    DeviceDetailSettings phone;
+    ApplyDeviceDetailSettings(in, nullptr, phone);
+    EXPECT_EQ(phone.deviceRow, 12);
+    EXPECT_EQ(phone.soundDetail, 0) << "row 5's sound";
+    g_nMenuDetailLevel = 0;
+    g_nRaceDetailLevel = 0;
+}
+
+TEST(DeviceDetailSettings, AFirstLaunchTakesTheLighterStepOnASoftwareRenderer) {
+    const struct {
+        const char* renderer;
+        bool software;
+    } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                 {"softpipe", true},
+                 {"Mesa swrast", true},
+                 {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                 {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+                 {"", false},
+                 {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renderer ? c.renderer : "null");
+        EXPECT_EQ(IsSoftwareRenderer(c.renderer), c.software);
+        EXPECT_EQ(FirstLaunchDetailStep(c.renderer), c.software ? kDetailMedium : kDetailHigh);
+    }
+}
+
+// The game's step fills the record from the chosen row, the machine's model otherwise; the
+// launcher's row is marked forced, a row outside the table is none.
+TEST(DeviceDetailSettings, TheGameStepTakesTheChosenDetailRow) {
+    DeviceDetailHooks& hooks = GetDeviceDetailHooks();
+    const DeviceDetailHooks saved = hooks;
+    hooks.deviceModelId = [] { return 12; };
+    SetDetailRow(11);
+    ApplyDeviceDetailSettings(false);
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, 11);
+    EXPECT_EQ(DetailRowInUse(), 11);
+    EXPECT_FALSE(IsDetailRowForced());
+    // Again in the last step's mode: forced-low stays forced-low.
+    ApplyDeviceDetailSettings(true);
+    ReapplyDeviceDetailSettings();
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, 0);
+    EXPECT_EQ(DetailRowInUse(), 11);
+    ApplyDeviceDetailSettings(false);
+    ForceDetailRow(5);
+    EXPECT_TRUE(IsDetailRowForced());
+    ReapplyDeviceDetailSettings();
+    EXPECT_EQ(g_deviceDetailSettings.deviceRow, 5);
+    SetDetailRow(99);
+    EXPECT_EQ(GetDetailRow(), -1);
+    EXPECT_EQ(DetailRowInUse(), 12) << "the machine's row";
+    ForceDetailRow(-1);
+    EXPECT_FALSE(IsDetailRowForced());
+    hooks = saved;
+    g_deviceDetailSettings = DeviceDetailSettings();
+    g_nMenuDetailLevel = 0;
+    g_nRaceDetailLevel = 0;
+}
+
 } // namespace
 
 }  // namespace device_detail_settings_test

@@ -178,7 +178,7 @@ protected:
 TEST_F(PostEffectsGL, BuildsTheTargetAndTheEffectsOfTheDetailModel) {
     struct Case {
         int32_t model;
-        int targetSide;
+        int referenceSide;
         bool dirtyBloom;
         E_TEXTURE_FILTER minFilter;
     };
@@ -189,11 +189,16 @@ TEST_F(PostEffectsGL, BuildsTheTargetAndTheEffectsOfTheDetailModel) {
         PostEffectManager& m = make(c.model);
         ASSERT_TRUE(m.GetColorTarget());
         EXPECT_STREQ(m.GetColorTarget()->getName().c_str(), "MRTColorTarget");
-        EXPECT_EQ(static_cast<int>(m.GetColorTarget()->getWidth()), c.targetSide);
-        EXPECT_EQ(static_cast<int>(m.GetColorTarget()->getHeight()), c.targetSide);
+        // The screen's size whatever the model; the model's own size is the effects' frame.
+        EXPECT_EQ(static_cast<int>(m.GetColorTarget()->getWidth()), kW);
+        EXPECT_EQ(static_cast<int>(m.GetColorTarget()->getHeight()), kH);
+        EXPECT_EQ(PostEffectManager::GetReferenceWidth(), c.referenceSide);
+        EXPECT_EQ(PostEffectManager::GetReferenceHeight(), c.referenceSide);
         EXPECT_EQ(m.GetColorTarget()->getPixelFormat(), EPF_R8G8B8A8);
         EXPECT_EQ(m.GetColorTarget()->getLevelCount(), 1u);
         EXPECT_EQ(m.GetColorTarget()->getMinFilter(), c.minFilter);
+        EXPECT_EQ(m.GetColorTarget()->getWrapU(), ETC_CLAMP_TO_EDGE);
+        EXPECT_EQ(m.GetColorTarget()->getWrapV(), ETC_CLAMP_TO_EDGE);
         EXPECT_EQ(m.GetCurrentEffect(), 0);
         for (int32_t i = 0; i < PostEffectManager::kSlotCount; ++i) {
             const bool created = i == 0 || i == 2 || i == 8 || i == 12 || (i == 19 && c.dirtyBloom);
@@ -212,6 +217,31 @@ TEST_F(PostEffectsGL, BuildsTheTargetAndTheEffectsOfTheDetailModel) {
     Manager.reset();
     Values.detail.oldDevice = true;
     EXPECT_EQ(make(10).GetCurrentEffect(), -1);
+}
+
+// A detail the player chooses moves the manager to another detail model: DirtyBloom comes and
+// goes with the models above 10, the filter and the effects' frame follow, the target stays.
+TEST_F(PostEffectsGL, ANewDetailModelBringsItsEffectsAndFrame) {
+    make(10);
+    const ITexture* target = Manager->GetColorTarget().get();
+    EXPECT_FALSE(Manager->GetEffect(19));
+    Manager->ApplyDetail(12);
+    ASSERT_TRUE(Manager->GetEffect(19));
+    ASSERT_TRUE(Manager->GetEffect(19)->GetMaterial());
+    boost::intrusive_ptr<ITexture> bound;
+    const CMaterial& material = *Manager->GetEffect(19)->GetMaterial();
+    EXPECT_TRUE(material.getParameter(material.getRenderer()->getParameterID("texture0"), 0, bound));
+    EXPECT_EQ(bound, Manager->GetColorTarget());
+    EXPECT_EQ(Manager->GetColorTarget().get(), target);
+    EXPECT_EQ(Manager->GetColorTarget()->getMinFilter(), ETF_LINEAR);
+    EXPECT_EQ(PostEffectManager::GetReferenceWidth(), 2048);
+    Manager->SelectEffect(19);
+    // Back to a model without it: the current effect leaves the emptied slot for the plain copy.
+    Manager->ApplyDetail(6);
+    EXPECT_FALSE(Manager->GetEffect(19));
+    EXPECT_EQ(Manager->GetCurrentEffect(), 0);
+    EXPECT_EQ(Manager->GetColorTarget()->getMinFilter(), ETF_NEAREST);
+    EXPECT_EQ(PostEffectManager::GetReferenceWidth(), 64);
 }
 
 TEST_F(PostEffectsGL, SetEffectAndSelectEffectFollowTheirIndexRules) {
@@ -327,19 +357,21 @@ TEST_F(PostEffectsGL, RenderScaleFollowsTheFrameDeltaWithItsFloor) {
 TEST_F(PostEffectsGL, QuadCoordinatesCoverTheDrawnPartOfTheTarget) {
     remake(480, 320);
     make(10);
-    EXPECT_EQ(PostEffectManager::GetTargetWidth(), 512);
-    EXPECT_EQ(PostEffectManager::GetTargetHeight(), 512);
+    EXPECT_EQ(PostEffectManager::GetTargetWidth(), 480);
+    EXPECT_EQ(PostEffectManager::GetTargetHeight(), 320);
+    EXPECT_EQ(PostEffectManager::GetReferenceWidth(), 512);
+    EXPECT_EQ(PostEffectManager::GetReferenceHeight(), 512);
     const PostEffectManager::SScreenVertex* q = Manager->GetScreenQuad();
     // (right, bottom), (right, top), (left, bottom), (left, top).
     EXPECT_FLOAT_EQ(q[0].X, 480.f);
     EXPECT_FLOAT_EQ(q[0].Y, 320.f);
-    EXPECT_FLOAT_EQ(q[0].U, 480.5f / 512.f);
-    EXPECT_FLOAT_EQ(q[0].V, 320.5f / 512.f);
-    EXPECT_FLOAT_EQ(q[1].V, 0.5f / 512.f);
-    EXPECT_FLOAT_EQ(q[3].U, 0.5f / 512.f);
+    EXPECT_FLOAT_EQ(q[0].U, 480.5f / 480.f);
+    EXPECT_FLOAT_EQ(q[0].V, 320.5f / 320.f);
+    EXPECT_FLOAT_EQ(q[1].V, 0.5f / 320.f);
+    EXPECT_FLOAT_EQ(q[3].U, 0.5f / 480.f);
     EXPECT_FLOAT_EQ(q[3].X, 0.f);
     Manager->SetRenderScale(0.75f);
-    EXPECT_FLOAT_EQ(Manager->GetScreenQuad()[0].U, 360.5f / 512.f);
+    EXPECT_FLOAT_EQ(Manager->GetScreenQuad()[0].U, 360.5f / 480.f);
     EXPECT_FLOAT_EQ(Manager->GetScreenQuad()[0].X, 480.f);
 }
 
@@ -359,7 +391,8 @@ TEST_F(PostEffectsGL, TheFiftyFirstDropReplacesTheFiftieth) {
     EXPECT_FLOAT_EQ(v[2].Y, 200.f);
     EXPECT_FLOAT_EQ(v[5].DropU, 0.f);
     EXPECT_FLOAT_EQ(v[5].DropV, 1.f);
-    EXPECT_FLOAT_EQ(v[0].ScreenU, 108.f / 2048.f);
+    // The target is the screen's size.
+    EXPECT_FLOAT_EQ(v[0].ScreenU, 108.f / kW);
     EXPECT_FLOAT_EQ(v[0].Fade, 51.f / 255.f);
     EXPECT_FLOAT_EQ(v[0].One, 1.f);
     // Drop 48 was left alone.
@@ -426,20 +459,23 @@ TEST_F(PostEffectsGL, NullReproducesTheFramePixelForPixel) {
     const std::vector<unsigned char> direct = frame([&] { drawPattern(); });
     EXPECT_TRUE(pixelNear(at(direct, 2, 2), {255, 0, 0, 255}));
     EXPECT_TRUE(pixelNear(at(direct, 2, 38), {0, 0, 255, 255}));
+    // Through the target (a frame the drops read), the copy draws the same pixels.
+    PostEffectManager::SetRainDropSource([] { return true; });
     Manager->SelectEffect(0);
     const std::vector<unsigned char> copied = frame([&] { drawPattern(); });
+    PostEffectManager::SetRainDropSource(nullptr);
     EXPECT_EQ(differingPixels(direct, copied, 0), 0);
     EXPECT_TRUE(pixelNear(at(copied, 30, 2), {0, 255, 0, 255}));
 }
 
-// The tablet models' target is 2048 x 2048 for this 48 x 40 screen: the frame's clears into it
-// (the manager's and the scene's) cover only the part the screen reads, and the screen gets its
-// scissor back.
-TEST_F(PostEffectsGL, TheTargetsClearsCoverOnlyThePartTheScreenReads) {
+// At the full render scale the target is all the screen reads: its clears are whole ones, the
+// scissor untouched. Below it the scene takes a part of the target, and the clears (the
+// manager's and the scene's) cover that part only; the screen gets its scissor back.
+TEST_F(PostEffectsGL, TheTargetsClearsCoverThePartTheScreenReads) {
     make(12);
-    Manager->SelectEffect(0);
+    Manager->SelectEffect(2);
     Manager->SetClearEachFrame(true);
-    ASSERT_EQ(Manager->GetColorTarget()->getWidth(), 2048u);
+    ASSERT_EQ(Manager->GetColorTarget()->getWidth(), static_cast<u32>(kW));
     boost::intrusive_ptr<IRenderTarget> view(Driver->createTextureRenderTarget(Manager->GetColorTarget(), 0), false);
     ASSERT_TRUE(view);
     auto texel = [&](int x, int y) {
@@ -449,44 +485,106 @@ TEST_F(PostEffectsGL, TheTargetsClearsCoverOnlyThePartTheScreenReads) {
         Driver->popRenderTarget();
         return Pixel{px[0], px[1], px[2], px[3]};
     };
-    // The whole target yellow first.
-    Driver->pushRenderTarget(view);
-    Driver->setClearColor(SColor(255, 255, 0, 255));
-    Driver->clearBuffers(ECB_COLOR);
-    Driver->popRenderTarget();
-    frame([&] { drawPattern(); });
+    auto yellow = [&] {
+        Driver->pushRenderTarget(view);
+        Driver->setClearColor(SColor(255, 255, 0, 255));
+        Driver->clearBuffers(ECB_COLOR);
+        Driver->popRenderTarget();
+    };
+    bool scissorSeen = true;
+    yellow();
+    frame([&] {
+        scissorSeen = Driver->getScissorTestEnable();
+        clear(SColor(0, 0, 0, 0));
+    });
+    EXPECT_FALSE(scissorSeen) << "a whole target needs no scissor";
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{47, 39}, std::pair{24, 20}})
+        EXPECT_FALSE(pixelNear(texel(x, y), {255, 255, 0, 255})) << x << ", " << y << ": cleared";
+
+    // Half the render scale: the scene's part is the 24 x 20 corner.
+    Values.detail.renderScale = 0.5f;
+    yellow();
+    frame([&] {
+        scissorSeen = Driver->getScissorTestEnable();
+        clear(SColor(0, 0, 0, 0));
+    });
+    EXPECT_TRUE(scissorSeen);
     EXPECT_FALSE(Driver->getScissorTestEnable()) << "the screen's scissor is back";
-    for (auto [x, y] : {std::pair{100, 100}, std::pair{60, 5}, std::pair{5, 60}, std::pair{2047, 2047}})
+    for (auto [x, y] : {std::pair{30, 5}, std::pair{30, 35}, std::pair{47, 39}})
         EXPECT_TRUE(pixelNear(texel(x, y), {255, 255, 0, 255})) << x << ", " << y << ": outside, kept";
-    for (auto [x, y] : {std::pair{30, 10}, std::pair{30, 30}, std::pair{10, 10}, std::pair{10, 30}})
-        EXPECT_FALSE(pixelNear(texel(x, y), {255, 255, 0, 255})) << x << ", " << y << ": inside, drawn";
-    // The screen is cleared whole after the frame.
-    Driver->setClearColor(SColor(0, 0, 255, 255));
-    Driver->clearBuffers(ECB_COLOR);
-    std::vector<unsigned char> rgba;
-    ASSERT_TRUE(Context->readPixels(rgba));
-    EXPECT_TRUE(pixelNear(at(rgba, 47, 39), {0, 0, 255, 255}));
-    EXPECT_TRUE(pixelNear(at(rgba, 0, 0), {0, 0, 255, 255}));
+    // The part is 20 of the 40 rows (at the top or the bottom of the texture, as the driver lays
+    // a target's rows): one of two columns' texels was cleared, the other kept.
+    for (int x : {5, 20}) {
+        const bool low = pixelNear(texel(x, 5), {255, 255, 0, 255});
+        const bool high = pixelNear(texel(x, 35), {255, 255, 0, 255});
+        EXPECT_NE(low, high) << "column " << x;
+    }
 }
 
-// The screen grown past the target after a resize: the scene is drawn into the target at the
-// scale that fits, and the quad still covers the whole screen.
-TEST_F(PostEffectsGL, AScreenGrownPastTheTargetIsDrawnAtTheScaleThatFits) {
-    make(10);
-    ASSERT_EQ(PostEffectManager::GetTargetWidth(), 64);
+// A new screen size makes the target again at that size: every effect samples the new one, the
+// quad covers the new screen. The same size keeps it.
+TEST_F(PostEffectsGL, AResizedScreenGetsATargetOfItsSize) {
+    make(12);
+    const boost::intrusive_ptr<ITexture> before = Manager->GetColorTarget();
     Driver->onResize({100, 40});
     Driver->resizeScreenRenderTarget({100, 40});
-    Manager->ResizeScreen();
+    EXPECT_TRUE(Manager->ResizeScreen());
     EXPECT_EQ(PostEffectManager::GetScreenWidth(), 100);
     EXPECT_EQ(PostEffectManager::GetScreenHeight(), 40);
-    Manager->SetRenderScale(1.0f);
-    // 64 of the target's columns hold the screen's 100: the scale is 0.64.
-    EXPECT_EQ(Manager->GetViewportRect(), zorvik::core::recti(0, 0, 64, 25));
-    Driver->onResize({kW, kH});
-    Driver->resizeScreenRenderTarget({kW, kH});
-    Manager->ResizeScreen();
-    Manager->SetRenderScale(1.0f);
-    EXPECT_EQ(Manager->GetViewportRect(), zorvik::core::recti(0, 0, kW, kH));
+    ASSERT_TRUE(Manager->GetColorTarget());
+    EXPECT_NE(Manager->GetColorTarget(), before);
+    EXPECT_EQ(Manager->GetColorTarget()->getWidth(), 100u);
+    EXPECT_EQ(Manager->GetColorTarget()->getHeight(), 40u);
+    EXPECT_EQ(Manager->GetRenderTarget()->getSize(), zorvik::core::dimension2di(100, 40));
+    EXPECT_STREQ(Manager->GetColorTarget()->getName().c_str(), "MRTColorTarget");
+    EXPECT_EQ(Driver->getTextureManager()->getTexture("MRTColorTarget"), Manager->GetColorTarget());
+    for (int32_t i : {0, 2, 8, 12, 19}) {
+        boost::intrusive_ptr<ITexture> bound;
+        const CMaterial& material = *Manager->GetEffect(i)->GetMaterial();
+        EXPECT_TRUE(material.getParameter(material.getRenderer()->getParameterID("texture0"), 0, bound));
+        EXPECT_EQ(bound, Manager->GetColorTarget()) << "slot " << i;
+    }
+    EXPECT_EQ(Manager->GetViewportRect(), zorvik::core::recti(0, 0, 100, 40));
+    EXPECT_FLOAT_EQ(Manager->GetScreenQuad()[0].X, 100.f);
+    EXPECT_FALSE(Manager->ResizeScreen()) << "the same size keeps the target";
+}
+
+// The plain copy of a frame is the frame itself: it goes straight to the screen, unless the
+// frame's drops or a clear asked for read or need the target.
+TEST_F(PostEffectsGL, ThePlainCopyGoesThroughTheTargetOnlyWhenSomethingReadsIt) {
+    make(11);
+    Manager->SelectEffect(0);
+    const u32 targets = Driver->getRenderTargetCount();
+    struct Case {
+        const char* what;
+        bool drops;
+        bool clearPending;
+        bool direct;
+    };
+    for (const Case c : {Case{"nothing reads it", false, false, true}, Case{"rain drops over it", true, false, false},
+                         Case{"a clear asked for", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        PostEffectManager::SetRainDropSource([&c] { return c.drops; });
+        if (c.clearPending) Manager->SetClearPending();
+        Driver->beginScene();
+        Manager->Update();
+        EXPECT_EQ(Manager->DrawsStraightToScreen(), c.direct);
+        EXPECT_EQ(Driver->getRenderTargetCount(), c.direct ? targets : targets + 1);
+        drawPattern();
+        Manager->Render();
+        EXPECT_EQ(Driver->getRenderTargetCount(), targets);
+        EXPECT_FALSE(Manager->IsClearPending());
+        Driver->endScene();
+    }
+    PostEffectManager::SetRainDropSource(nullptr);
+    // Any other effect draws through the target.
+    Manager->SelectEffect(2);
+    Driver->beginScene();
+    Manager->Update();
+    EXPECT_FALSE(Manager->DrawsStraightToScreen());
+    EXPECT_EQ(Driver->getRenderTargetCount(), targets + 1);
+    Manager->Render();
+    Driver->endScene();
 }
 
 TEST_F(PostEffectsGL, TheRaceEffectOfTheTabletModelsKeepsTheFrameTheRightWayUp) {
@@ -523,6 +621,50 @@ TEST_F(PostEffectsGL, BloomSpreadsALoneBrightPixelIntoItsNeighbours) {
     EXPECT_TRUE(pixelNear(at(bloom, 4, 4), {0, 0, 0, 255})) << "far pixels stay dark";
 }
 
+// The camera-dirt bloom takes its glow from a target of a quarter of the sides: a lone bright
+// pixel glows into the pixels a few away on its own side of the picture (the small target is the
+// right way up too), the far pixels stay dark, and the glow has all of the pixel's colours.
+TEST_F(PostEffectsGL, TheCameraDirtBloomGlowsFromAQuarterSizeTarget) {
+    make(12);
+    ASSERT_TRUE(Manager->GetGlowTarget());
+    EXPECT_STREQ(Manager->GetGlowTarget()->getName().c_str(), "MRTGlowTarget");
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getWidth()), kW / 4);
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getHeight()), kH / 4);
+    auto* dirty = dynamic_cast<DirtyBloomEffect*>(Manager->GetEffect(19));
+    ASSERT_TRUE(dirty);
+    ASSERT_TRUE(dirty->GetGlowMaterial());
+    boost::intrusive_ptr<ITexture> bound;
+    const CMaterial& material = *dirty->GetMaterial();
+    EXPECT_TRUE(material.getParameter(material.getRenderer()->getParameterID("texture3"), 0, bound));
+    EXPECT_EQ(bound, Manager->GetGlowTarget());
+
+    Manager->SelectEffect(19);
+    const std::vector<unsigned char> rgba = frame([&] { drawLonePixel(9, 6); });
+    EXPECT_TRUE(pixelNear(at(rgba, 9, 6), {255, 255, 255, 255}, 0));
+    struct Case {
+        int x, y;
+        bool glows;
+    };
+    for (const Case c : {Case{8, 6, true}, Case{10, 6, true}, Case{9, 5, true}, Case{9, 7, true}, Case{11, 7, true},
+                         Case{9, 33, false}, Case{38, 6, false}, Case{38, 33, false}, Case{24, 20, false},
+                         Case{9, 16, false}, Case{20, 6, false}}) {
+        const Pixel p = at(rgba, c.x, c.y);
+        if (c.glows) {
+            // White glows in every channel (the lens dirt tints it).
+            for (int channel = 0; channel < 3; ++channel) EXPECT_GT(p[channel], 20) << c.x << "," << c.y;
+        } else {
+            EXPECT_TRUE(pixelNear(p, {0, 0, 0, 255}, 3)) << c.x << "," << c.y;
+        }
+    }
+
+    // A new screen size makes the glow target again, at a quarter of the new sides (rounded up).
+    remake(50, 30);
+    make(12);
+    ASSERT_TRUE(Manager->GetGlowTarget());
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getWidth()), 13);
+    EXPECT_EQ(static_cast<int>(Manager->GetGlowTarget()->getHeight()), 8);
+}
+
 TEST_F(PostEffectsGL, QueuedDropsShowOverThePlainCopyForOneFrame) {
     qxtest::TempDir images;
     std::string error;
@@ -554,7 +696,7 @@ TEST_F(PostEffectsGL, QueuedDropsShowOverThePlainCopyForOneFrame) {
 }
 
 TEST_F(PostEffectsGL, AMaterialSamplingTheFrameBufferSamplerReadsTheColourTarget) {
-    // A 64 x 64 target.
+    // A target of the screen's size.
     make(10);
     // Declared by the manager before any material binds it.
     ASSERT_NE(Driver->getGlobalMaterialParameterManager()->getParameterID("FrameBuffer-sampler"), 0xffff);
@@ -562,7 +704,7 @@ TEST_F(PostEffectsGL, AMaterialSamplingTheFrameBufferSamplerReadsTheColourTarget
       "name": "FrameReader", "params": [],
       "techniques": [{"name": "Default", "passes": [{"renderState": {"depthTest": false, "cull": false},
         "glsl": {"vertex": {"name": "F.vsh", "source": "attribute highp vec4 Vertex;\nvarying mediump vec2 v;\nvoid main() { v = Vertex.xy * 0.5 + 0.5; gl_Position = Vertex; }\n"},
-                 "fragment": {"name": "F.fsh", "source": "precision mediump float;\nuniform sampler2D uFrame;\nuniform float uFu;\nvarying mediump vec2 v;\nvoid main() { gl_FragColor = vec4(texture2D(uFrame, v * vec2(48.0 / 64.0, 40.0 / 64.0)).rgb * uFu, 1.0); }\n"},
+                 "fragment": {"name": "F.fsh", "source": "precision mediump float;\nuniform sampler2D uFrame;\nuniform float uFu;\nvarying mediump vec2 v;\nvoid main() { gl_FragColor = vec4(texture2D(uFrame, v).rgb * uFu, 1.0); }\n"},
                  "bindings": {"uFrame": {"global": "FrameBuffer-sampler"}, "uFu": {"global": "varFu"}}}}]}]}]})"));
     zorvik::collada::CColladaDatabase database("FrameReader.bdae");
     boost::intrusive_ptr<CMaterialRenderer> renderer = database.constructEffect(Driver, "FrameReader");
@@ -570,8 +712,9 @@ TEST_F(PostEffectsGL, AMaterialSamplingTheFrameBufferSamplerReadsTheColourTarget
     boost::intrusive_ptr<CMaterial> reader = CMaterial::allocate(renderer, "FrameReader");
 
     // Frame 1 puts the pattern into the target; frame 2's Update publishes it, and the reader
-    // draws it over the whole screen after Render.
-    Manager->SelectEffect(0);
+    // draws it over the whole screen after Render. (The plain copy would go straight to the
+    // screen: the bloom draws through the target.)
+    Manager->SelectEffect(2);
     const std::vector<unsigned char> pattern = frame([&] { drawPattern(); });
     Micros += 16000;
     Driver->beginScene();

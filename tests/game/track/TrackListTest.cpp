@@ -227,7 +227,7 @@ TEST(TrackListSampleContent, LoadsTheTwelveGeneratedTracks) {
         EXPECT_TRUE(list->GetTrackInfo(i)->m_bLoaded);
         EXPECT_EQ(list->FindTrack(i + 1), i);
         EXPECT_EQ(list->GetTrackState(i), i == 0 ? 1 : 0);
-        EXPECT_EQ(list->GetHeaderWord(i, ::track::WORD_FAR_DISTANCE_0 + 8), 120000);
+        EXPECT_EQ(list->GetHeaderWord(i, ::track::WORD_FAR_DISTANCE_0 + 8), 100000);
         // the header the description asked for, read back
         qxtools::track::TrackDescription description;
         std::string error;

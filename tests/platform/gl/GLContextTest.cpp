@@ -67,6 +67,56 @@ TEST(GLContext, ReportsItsVersionThroughGL) {
     }
 }
 
+// The measurements' desktop context stands in for OpenGL ES 2.0: a desktop OpenGL context on the
+// same renderer whose pipeline statistics count the fragments a full-screen draw shades
+// (one a pixel of the 32 x 16 surface, and some on the blocks the diagonal crosses twice). Only
+// while asked for; ES 1.1 and the next ES 2.0 context are OpenGL ES again.
+TEST(GLContext, AMeasurementsDesktopContextCountsTheShadedFragments) {
+    platform::gl::setHeadlessDesktopGL(true);
+    platform::gl::ContextConfig cfg;
+    cfg.api = platform::gl::Api::ES2;
+    cfg.width = 32;
+    cfg.height = 16;
+    std::string error;
+    auto desktop = platform::gl::createContext(cfg, error);
+    platform::gl::setHeadlessDesktopGL(false);
+    ASSERT_TRUE(desktop) << error;
+    EXPECT_EQ(desktop->api(), platform::gl::Api::ES2);
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(version.find("OpenGL ES"), std::string::npos) << version;
+    const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_NE(extensions.find("GL_ARB_pipeline_statistics_query"), std::string::npos);
+    using GenQueries = void (*)(GLsizei, GLuint*);
+    using BeginQuery = void (*)(GLenum, GLuint);
+    using EndQuery = void (*)(GLenum);
+    using GetQueryObjectui64v = void (*)(GLuint, GLenum, unsigned long long*);
+    auto gen = reinterpret_cast<GenQueries>(desktop->getProcAddress("glGenQueries"));
+    auto begin = reinterpret_cast<BeginQuery>(desktop->getProcAddress("glBeginQuery"));
+    auto end = reinterpret_cast<EndQuery>(desktop->getProcAddress("glEndQuery"));
+    auto result = reinterpret_cast<GetQueryObjectui64v>(desktop->getProcAddress("glGetQueryObjectui64v"));
+    ASSERT_TRUE(gen && begin && end && result);
+    constexpr GLenum kFragmentShaderInvocations = 0x82F4, kQueryResult = 0x8866;
+    GLuint query = 0;
+    gen(1, &query);
+    const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glEnableVertexAttribArray(0);
+    begin(kFragmentShaderInvocations, query);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    end(kFragmentShaderInvocations);
+    unsigned long long fragments = 0;
+    result(query, kQueryResult, &fragments);
+    EXPECT_GE(fragments, 32u * 16u);
+    EXPECT_LE(fragments, 2u * 32u * 16u);
+
+    for (auto api : {platform::gl::Api::ES1, platform::gl::Api::ES2}) {
+        cfg.api = api;
+        auto es = platform::gl::createContext(cfg, error);
+        ASSERT_TRUE(es) << error;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).find("OpenGL ES"), 0u);
+    }
+}
+
 // Contexts share the process's display: ending one leaves the others drawing, whichever is current.
 TEST(GLContext, EndingOneContextKeepsTheOthersWorking) {
     platform::gl::ContextConfig cfg;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "SourceChecker.h"
+#include "ToolSupport.h"
 
 namespace qxtools::scene {
 
@@ -536,39 +537,15 @@ bool Compiler::material(const Json::Value& source, Json::Value& out) {
 
 } // namespace
 
-namespace {
-
-bool parseJsonStream(std::istream& in, const std::string& what, Json::Value& out, std::string* error) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::string errors;
-    bool parsed = false;
-    try {
-        parsed = Json::parseFromStream(builder, in, &out, &errors);
-    } catch (const std::exception& e) { // nesting past the reader's limit throws
-        errors = e.what();
-    }
-    if (!parsed) {
-        if (error) *error = what + ": " + errors;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool readJsonFile(const std::string& path, Json::Value& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "cannot read " + path;
-        return false;
-    }
-    return parseJsonStream(in, path, out, error);
+    return platform::json::ReadJsonFile(path, out, error, descriptionJsonRules());
 }
 
 bool parseJsonText(const std::string& text, Json::Value& out, std::string* error) {
-    std::istringstream in(text);
-    return parseJsonStream(in, "JSON text", out, error);
+    std::string reason;
+    if (platform::json::ParseJson(text, out, &reason, descriptionJsonRules())) return true;
+    if (error) *error = "JSON text: " + reason;
+    return false;
 }
 
 bool compileEffectSource(const Json::Value& source, const std::string& baseDir, SceneFileWriter& writer,

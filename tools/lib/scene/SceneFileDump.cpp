@@ -1,12 +1,12 @@
 #include "scene/SceneFileDump.h"
 
 #include "collada/SceneFileFormat.h"
+#include "platform/json/JsonReader.h"
 
 #include <json/json.h>
 
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -130,19 +130,13 @@ bool dumpSceneFile(const std::string& bytes, std::string& text, std::string* err
     }
     Json::Value root;
     {
-        Json::CharReaderBuilder builder;
-        Json::CharReaderBuilder::strictMode(&builder.settings_);
-        builder["stackLimit"] = kSceneFileMaxJsonDepth;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        platform::json::ReadRules rules;
+        rules.strict = true;
+        rules.depthLimit = static_cast<int>(kSceneFileMaxJsonDepth);
         std::string errors;
-        const char* json = bytes.data() + kSceneFileHeaderSize;
-        try {
-            if (!reader->parse(json, json + header.JsonSize, &root, &errors)) {
-                if (error) *error = "invalid JSON: " + errors;
-                return false;
-            }
-        } catch (const Json::Exception& e) {
-            if (error) *error = std::string("invalid JSON: ") + e.what();
+        if (!platform::json::ParseJson(std::string_view(bytes.data() + kSceneFileHeaderSize, header.JsonSize), root,
+                                       &errors, rules)) {
+            if (error) *error = "invalid JSON: " + errors;
             return false;
         }
     }

@@ -1,10 +1,10 @@
 #include "scene/SceneFileWriter.h"
 
 #include "collada/SceneFileFormat.h"
+#include "ToolSupport.h"
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace qxtools::scene {
@@ -86,7 +86,9 @@ bool editSceneContainer(const std::string& bytes, const std::function<void(Json:
     std::memcpy(&binaryLength, bytes.data() + 12, 4);
     if (static_cast<uint64_t>(jsonLength) + binaryLength + 16 > bytes.size()) return false;
     Json::Value doc;
-    if (!Json::Reader().parse(bytes.substr(16, jsonLength), doc)) return false;
+    if (!platform::json::ParseJson(std::string_view(bytes).substr(16, jsonLength), doc, nullptr,
+                                   qxtools::descriptionJsonRules()))
+        return false;
     change(doc);
     out = buildSceneContainer(sceneJsonText(doc), bytes.substr(bytes.size() - binaryLength), version);
     return true;

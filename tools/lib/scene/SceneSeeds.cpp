@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 namespace qxtools::scene {
 
@@ -184,9 +183,7 @@ const char kForceSource[] = R"json({
 
 Json::Value parse(const std::string& text) {
     Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    reader->parse(text.data(), text.data() + text.size(), &v, nullptr);
+    parseJsonText(text, v, nullptr);
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "swf/MenuMovieExpander.h"
 
 #include "swf/MenuCaptions.h"
+#include "ToolSupport.h"
 
 #include <json/json.h>
 
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 
@@ -1827,17 +1827,8 @@ std::string Expander::run() {
 bool expandMenuDescription(const std::string& json, std::vector<ExpandedMenuMovie>* out, std::string* error,
                            const MenuCaptionSource* captions) {
     Json::Value root;
-    Json::CharReaderBuilder builder;
     std::string parseErrors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = false;
-    try {
-        parsed = reader->parse(json.data(), json.data() + json.size(), &root, &parseErrors);
-    } catch (const Json::Exception& e) {
-        // Nesting past the reader's stack limit is thrown, not reported.
-        parseErrors = e.what();
-    }
-    if (!parsed) {
+    if (!platform::json::ParseJson(json, root, &parseErrors, descriptionJsonRules())) {
         if (error) *error = "not JSON: " + parseErrors;
         return false;
     }

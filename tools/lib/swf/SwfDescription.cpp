@@ -214,6 +214,9 @@ public:
             if (m_error) *m_error = "the description is empty: it holds no command";
             return false;
         }
+        // The header comes first: a description without it would build a movie of guessed sizes.
+        if (lines.front().command != "movie")
+            return fail(lines.front(), "the description must begin with its movie line (the header)");
 
         std::vector<Timeline*> stack = {&out->movie};
         std::vector<std::pair<int, int>> sprites; // (id, frames)

@@ -300,6 +300,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> damagedMovieSeeds
     }
     const Bytes menuZ = buildSample("menu", true);
     seeds.push_back({"compressed_stream_ends_early.swf", cut(menuZ, menuZ.size() * 2 / 3)});
+    // A compressed header over junk: not even the frame size inflates.
+    Bytes junk(menuZ.begin(), menuZ.begin() + 8);
+    for (int i = 0; i < 64; i++) junk.push_back(static_cast<std::uint8_t>(0x5A ^ (i * 37)));
+    seeds.push_back({"compressed_junk.swf", junk});
 
     // A tag length of 0x7FFFFFF0 in a whole file.
     Movie longTag;

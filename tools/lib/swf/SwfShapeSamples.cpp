@@ -38,6 +38,29 @@ Shape square(int x, int y, int size, const FillStyle& fill, std::optional<LineSt
 
 } // namespace
 
+Movie styleGroupsMovie(int groups) {
+    Shape s;
+    for (int g = 0; g < groups; g++) {
+        const FillStyle fill = FillStyle::solid({static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g >> 8), 90, 255});
+        if (g == 0)
+            s.fills.push_back(fill);
+        else
+            s.newStyles({fill}, {});
+        const int x = (g % 100) * 40, y = (g / 100) * 40;
+        s.move(x, y).style(std::nullopt, 1, std::nullopt);
+        s.straight(30, 0).straight(0, 30).straight(-30, 0).straight(0, -30);
+    }
+    Movie m;
+    defineShape(m, 1, s.fitBounds(), TAG_DEFINE_SHAPE3);
+    PlaceObject p;
+    p.depth = 1;
+    p.characterId = 1;
+    m.placeObject2(p);
+    m.showFrame();
+    m.end();
+    return m;
+}
+
 Shape curvedStar(int cx, int cy, int outer, int inner, int points, const FillStyle& fill) {
     Shape s;
     s.fills.push_back(fill);
@@ -322,6 +345,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> shapeSeeds() {
     hostile.showFrame();
     hostile.end();
     seeds.push_back({"shape_hostile.swf", hostile.build(false)});
+    // Many new-styles records: within the movie's shape cost (read and drawn in a time linear in
+    // them), and past it (refused at once).
+    seeds.push_back({"style_groups_2000.swf", styleGroupsMovie(2000).build(true)});
+    seeds.push_back({"style_groups_9000.swf", styleGroupsMovie(9000).build(true)});
     return seeds;
 }
 

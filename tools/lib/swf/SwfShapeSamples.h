@@ -21,6 +21,12 @@ Movie shapeGalleryMovie();
 // animated clips over ten frames. The same seed gives the same movie.
 Movie busyMovie(int shapeCount = 240, unsigned seed = 1);
 
+// One shape of `groups` style groups: each a new-styles record with one solid fill and a small
+// square filled by it (the groups side by side in rows), placed on the one frame. Each record
+// makes the shape's style arrays longer by one, so the movie measures how reading, tessellating
+// and caching grow with them.
+Movie styleGroupsMovie(int groups);
+
 // A closed star of `points` tips with curved sides (4 * points curves), fill style 1.
 Shape curvedStar(int cx, int cy, int outer, int inner, int points, const FillStyle& fill);
 

@@ -2,6 +2,9 @@
 
 #include "swf/SwfMovie.h"
 
+#include <string>
+#include <tuple>
+
 namespace qxtools::swf {
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> htmlMarkupSeeds() {
@@ -24,6 +27,18 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> htmlMarkupSeeds()
         bytes.insert(bytes.end(), text.begin(), text.end());
         seeds.push_back({std::string(name) + ".html", bytes});
         options = static_cast<std::uint8_t>(options + 37);
+    }
+    // 30 KB of style tags, each once a copy of the whole font: nested past the style stack of 256,
+    // opened and closed, and under a new face each time.
+    for (const auto& [name, unit, first] : {std::tuple<const char*, std::string, std::uint8_t>{"bold_tags", "<b>x", 0x00},
+                                           {"bold_italic_pairs", "<b><i>x</i></b>", 0x03},
+                                           {"face_tags", "", 0x13}}) {
+        std::vector<std::uint8_t> bytes{first};
+        for (int i = 0; bytes.size() < 30000; i++) {
+            const std::string piece = unit.empty() ? "<font face='f" + std::to_string(i) + "'>x</font>" : unit;
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        seeds.push_back({std::string(name) + ".html", bytes});
     }
     return seeds;
 }

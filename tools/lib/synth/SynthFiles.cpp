@@ -12,16 +12,8 @@ namespace qxtools::synth {
 bool readJson(const std::string& path, Json::Value& out, std::string* error) {
     std::string text;
     if (!readWholeFile(path, text, error)) return false;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string parseError;
-    bool parsed = false;
-    try {
-        parsed = reader->parse(text.data(), text.data() + text.size(), &out, &parseError);
-    } catch (const std::exception& e) {
-        parseError = e.what();
-    }
-    if (!parsed) return fail(error, path + ": " + parseError);
+    if (!platform::json::ParseJson(text, out, &parseError, descriptionJsonRules())) return fail(error, path + ": " + parseError);
     return true;
 }
 

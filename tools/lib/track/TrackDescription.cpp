@@ -395,7 +395,10 @@ void setDefaultHeader(int32_t (&h)[::track::kHeaderWords]) {
     const int32_t goals[3] = {120, 45, 45};
     const int32_t colours[9] = {0xFFE8C8, 0xFFFFFF, 0xE0E8FF, 0xC8D8FF, 0xFFFFFF, 0xFFE0C0,
                                 0x8890A0, 0x8890A0, 0x9098A8};
-    const int32_t far[12] = {30000, 30000, 40000, 45000, 50000, 60000, 60000, 70000, 120000, 80000, 90000, 100000};
+    // Word 28 (rows 11 to 13, whose far range is the last tenth of the distance) is 100000: the
+    // low-detail model's mountain ring, drawn in the far range only, lies there; a longer
+    // distance moves the far range past it and the ring is drawn nowhere.
+    const int32_t far[12] = {30000, 30000, 40000, 45000, 50000, 60000, 60000, 70000, 100000, 80000, 90000, 100000};
     for (int i = 0; i < 3; ++i) h[WORD_RACE_GOAL_0 + i] = goals[i];
     for (int i = 0; i < 9; ++i) h[WORD_FADE1_COLOR_A + i] = colours[i];
     for (int i = 0; i < 12; ++i) h[WORD_FAR_DISTANCE_0 + i] = far[i];

@@ -451,6 +451,8 @@ public:
 
     const core::stringc& getName() const { return m_driverName; }
     const core::stringc& getDescription() const { return m_driverDescription; }
+    // The renderer OpenGL names (GL_RENDERER); empty for drivers without one.
+    const core::stringc& getRendererName() const { return m_rendererName; }
     const core::dimension2di& getScreenSize() const { return m_screenSize; }
     u32 getTextureUnitCount() const { return m_textureUnitCount; }
     s32 getRenderMode() const { return m_renderMode; }
@@ -504,6 +506,7 @@ protected:
 
     core::stringc m_driverName;
     core::stringc m_driverDescription;
+    core::stringc m_rendererName;
 
     u16 m_firstDynamicLightId = InvalidId;
     u16 m_dynamicLightCount = 0;

@@ -11,6 +11,8 @@
 #include "video/EShaderParameterTypes.h"
 #include "video/EVertexAttributes.h"
 
+#include "platform/json/JsonReader.h"
+
 #include <json/json.h>
 
 #include <cfloat>
@@ -1264,14 +1266,12 @@ bool parseSceneFile(const u8* data, u64 size, SSceneDocument& out, std::string& 
     const char* json = reinterpret_cast<const char*>(data + kSceneFileHeaderSize);
     Json::Value root;
     try {
-        Json::CharReaderBuilder builder;
-        Json::CharReaderBuilder::strictMode(&builder.settings_);
-        builder.settings_["stackLimit"] = kSceneFileMaxJsonDepth;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        platform::json::ReadRules rules;
+        rules.strict = true;
+        rules.depthLimit = static_cast<int>(kSceneFileMaxJsonDepth);
         std::string errors;
-        if (!reader->parse(json, json + header.JsonSize, &root, &errors)) {
-            const size_t end = errors.find('\n');
-            error = "invalid JSON: " + errors.substr(0, end);
+        if (!platform::json::ParseJson(std::string_view(json, header.JsonSize), root, &errors, rules)) {
+            error = "invalid JSON: " + errors;
             return false;
         }
         CParser parser(data + header.getBinaryOffset(), header.BinarySize);

@@ -31,7 +31,7 @@ struct SWorkerLoop final : SFunction {
     void run() override {
         while (consumer->process(true)) {
             // A queue holding only other consumers' tasks returns at once; let them run.
-            if (!consumer->currentTask() && CTaskQueue::instance().queuedCount() > 0) sched_yield();
+            if (!consumer->ranTask() && CTaskQueue::instance().queuedCount() > 0) sched_yield();
         }
         delete consumer;
         consumer = nullptr;
@@ -114,6 +114,7 @@ CTaskConsumer::~CTaskConsumer() {
 bool CTaskConsumer::process(bool wait) {
     CTaskQueue& queue = CTaskQueue::instance();
     queue.take(this, wait);
+    m_ranTask = m_currentTask != nullptr;
     if (CTask* task = m_currentTask) {
         const bool del = task->deleteAfterRun();
         task->run();
@@ -131,9 +132,13 @@ CTaskQueue& CTaskQueue::instance() {
 }
 
 void CTaskQueue::push(CTask* task) {
-    thread::CScopedLock lock(m_mutex);
-    m_tasks.push_back(task);
+    {
+        thread::CScopedLock lock(m_mutex);
+        m_tasks.push_back(task);
+    }
     // Every waiter re-checks: a single signal could wake a consumer the task does not match.
+    // Woken after the unlock, a waiter finds the mutex free instead of sleeping on it again (the
+    // queue lives as long as the process, so nothing is freed under the wake-up).
     m_condition.broadcast();
 }
 

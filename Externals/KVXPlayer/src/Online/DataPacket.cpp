@@ -199,25 +199,33 @@ bool DefaultDataPacket::setData(const uint8_t* bytes, int32_t count) {
 
 // ---- DataPacketLobby ----
 
-DataPacketLobby::DataPacketLobby() : m_buffer(new uint8_t[kInitialCapacity]()) {}
+DataPacketLobby::DataPacketLobby() = default;
 
 DataPacketLobby::~DataPacketLobby() {
     freeText();
-    delete[] m_buffer;
+    if (m_buffer != m_inline) delete[] m_buffer;
 }
 
-bool DataPacketLobby::Reserve(int64_t count) {
-    int64_t needed = int64_t(m_cursor) + count;
-    if (needed <= m_capacity) return true;
+bool DataPacketLobby::MoveToHeap(int32_t kept) {
+    auto* heap = new (std::nothrow) uint8_t[static_cast<size_t>(m_capacity)]();
+    if (!heap) return false;
+    if (kept > 0) std::memcpy(heap, m_buffer, static_cast<size_t>(kept));
+    if (m_buffer != m_inline) delete[] m_buffer;
+    m_buffer = heap;
+    m_room = m_capacity;
+    return true;
+}
+
+bool DataPacketLobby::Grow(int64_t needed) {
     int64_t capacity = m_capacity;
     while (capacity < needed) capacity *= 2;
     if (capacity > INT32_MAX) return false;
-    auto* grown = new (std::nothrow) uint8_t[static_cast<size_t>(capacity)]();
-    if (!grown) return false;
-    std::memcpy(grown, m_buffer, static_cast<size_t>(m_cursor));
-    delete[] m_buffer;
-    m_buffer = grown;
+    const int32_t previous = m_capacity;
     m_capacity = static_cast<int32_t>(capacity);
+    if (!MoveToHeap(m_cursor)) {
+        m_capacity = previous;
+        return false;
+    }
     return true;
 }
 
@@ -336,12 +344,13 @@ void DataPacketLobby::finalize() {
 
 bool DataPacketLobby::setData(const uint8_t* bytes, int32_t count) {
     if (count < 0 || (count > 0 && !bytes)) return false;
-    if (count > m_capacity) {
-        auto* grown = new (std::nothrow) uint8_t[static_cast<size_t>(count)]();
-        if (!grown) return false;
-        delete[] m_buffer;
-        m_buffer = grown;
-        m_capacity = count;
+    if (count > m_room) {
+        const int32_t previous = m_capacity;
+        if (count > m_capacity) m_capacity = count;
+        if (!MoveToHeap(0)) {
+            m_capacity = previous;
+            return false;
+        }
     }
     if (count > 0) std::memcpy(m_buffer, bytes, static_cast<size_t>(count));
     m_size = count;

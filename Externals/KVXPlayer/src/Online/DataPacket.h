@@ -126,6 +126,8 @@ public:
 
     DataPacketLobby();
     ~DataPacketLobby() override;
+    DataPacketLobby(const DataPacketLobby&) = delete;
+    DataPacketLobby& operator=(const DataPacketLobby&) = delete;
 
     int32_t pushByte(uint8_t value) override;
     int32_t readByte(uint8_t* value) override;
@@ -166,11 +168,25 @@ public:
     int32_t getCursor() const { return m_cursor; }
 
 private:
+    // The first bytes of the buffer live in the packet itself: most lobby messages are a few
+    // dozen bytes, and a packet is made for each of them.
+    static constexpr int32_t kInlineBytes = 256;
+
     // Room for count more bytes at the cursor, doubling the buffer as often as needed.
-    bool Reserve(int64_t count);
+    bool Reserve(int64_t count) {
+        const int64_t needed = int64_t(m_cursor) + count;
+        return needed <= m_room || Grow(needed);
+    }
+    bool Grow(int64_t needed);
+    // A heap buffer of the capacity (at least needed bytes) holding the first kept bytes.
+    bool MoveToHeap(int32_t kept);
     int32_t Remaining() const { return m_size - m_cursor; }
     int32_t m_capacity = kInitialCapacity;
-    uint8_t* m_buffer = nullptr;
+    // The bytes usable in m_buffer: kInlineBytes until the buffer moves to the heap, then the
+    // capacity.
+    int32_t m_room = kInlineBytes;
+    uint8_t* m_buffer = m_inline;
     int32_t m_cursor = kHeaderBytes;
     int32_t m_size = 0;
+    uint8_t m_inline[kInlineBytes] = {};
 };

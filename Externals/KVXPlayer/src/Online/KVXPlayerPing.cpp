@@ -241,12 +241,13 @@ void KVXPlayerPing::Wait() {
     std::memcpy(&sent, reply + 12, 4);
     int32_t delay = static_cast<int32_t>(XPlayerGetTime() - sent);
     int32_t sequence = GetNative16(reply + 6);
-    m_result = delay;
     if (delay < 1)
         XPlayerDebugPrint("\nReply from: %s: bytes=%d seq:%d time<1ms\n", m_target.c_str(), 32, sequence);
     else
         XPlayerDebugPrint("\nReply from: %s: bytes=%d seq:%d TTL=%d time=%dms\n", m_target.c_str(), 32, sequence, ttl,
                           delay);
+    // The result is read on other threads: it goes out after the line that announces it.
+    m_result = delay;
     Pause();
 }
 

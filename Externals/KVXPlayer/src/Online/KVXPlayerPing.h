@@ -76,7 +76,7 @@ public:
     KVXPlayerPing(const char* host, int32_t port, std::unique_ptr<PingSocket> socket = nullptr);
     ~KVXPlayerPing() override;
 
-    int32_t GetResult() const { return m_result.load(std::memory_order_relaxed); }
+    int32_t GetResult() const { return m_result.load(std::memory_order_acquire); }
     int32_t GetState() const { return m_state; }
     const std::string& GetTargetAddress() const { return m_target; }
     // The last request built (for its layout).

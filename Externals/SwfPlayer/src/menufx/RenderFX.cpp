@@ -232,7 +232,7 @@ sprite_instance* RenderFX::Load(const char* path, player_context* context) {
     }
     m_root = m_player->load_file(path);
     const auto* def = m_root ? dynamic_cast<const movie_def_impl*>(m_root->get_movie_definition()) : nullptr;
-    if (m_root && def && !def->has_header()) m_root = nullptr;
+    if (m_root && def && !def->has_movie_header()) m_root = nullptr;
     if (!m_root) {
         log_error("menufx: can't load the movie %s\n", path);
         m_player->set_owner(nullptr);

@@ -81,6 +81,15 @@ public:
         m_size += count;
         for (; p != e; ++p) new (p) T();
     }
+    // Appends count default-initialised elements: for types whose default constructor sets every
+    // field that matters (value-initialising would clear the whole element first).
+    void grow_default(int count) {
+        if (count <= 0 || !make_room(m_size + count)) return;
+        T* p = m_buffer + m_size;
+        T* const e = p + count;
+        m_size += count;
+        for (; p != e; ++p) new (p) T;
+    }
     // Destroys the last count elements (at most all), the last first.
     void shrink(int count) {
         if (count > m_size) count = m_size;
@@ -90,7 +99,8 @@ public:
         m_size -= count;
         while (p != b) (--p)->~T();
     }
-    void pop_back() {
+    // Inline everywhere: the interpreter's loop drops values in most actions.
+    [[gnu::always_inline]] void pop_back() {
         assert(m_size > 0);
         m_buffer[--m_size].~T();
     }
@@ -104,8 +114,12 @@ public:
         m_size = n;
     }
 
+    // Room for n elements. An array that has storage grows by half again at least, so reserving a
+    // few more elements at a time stays linear.
     void reserve(int n) {
-        if (n > m_capacity && !m_fixed) set_capacity(n);
+        if (n <= m_capacity || m_fixed) return;
+        const long long geometric = static_cast<long long>(m_capacity) + m_capacity / 2;
+        set_capacity(m_capacity > 0 && n < geometric && geometric <= 0x7FFFFFFF ? static_cast<int>(geometric) : n);
     }
 
     // Removes the element at index, keeping the order of the others.

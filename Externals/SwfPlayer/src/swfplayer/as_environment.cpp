@@ -73,13 +73,6 @@ as_value& as_environment::scratch_undefined() {
 }
 
 
-as_value& fn_call::arg(int n) const {
-    if (!env || n < 0 || n >= nargs) return as_environment::scratch_undefined();
-    int index = first_arg_bottom_index - n;
-    if (index < 0 || index >= env->stack_size()) return as_environment::scratch_undefined();
-    return env->m_stack[index];
-}
-
 as_environment::as_environment(player* p) { m_player = p; }
 
 as_environment::~as_environment() {
@@ -134,7 +127,7 @@ void as_environment::set_member(const rt_string& name, const as_value& val) {
 bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_string* var) {
     const char* text = var_path.c_str();
     // Most names are plain: one scan for either separator.
-    if (!std::strpbrk(text, ":.")) return false;
+    if (!var_path.has_path_separator()) return false;
     int length = var_path.length();
     const char* colon = std::strrchr(text, ':');
     if (colon) {
@@ -157,7 +150,7 @@ bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_s
 
 as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
     // A plain name, the common case, needs no path parts.
-    if (!std::strpbrk(var_path.c_str(), ":.")) return lookup_variable(var_path, with, with_index);
+    if (!var_path.has_path_separator()) return lookup_variable(var_path, with, with_index);
     rt_string path, var;
     if (!parse_path(var_path, &path, &var)) return lookup_variable(var_path, with, with_index);
 

@@ -75,7 +75,8 @@ public:
         return &m_local_register[index];
     }
     void add_local_registers(int count) {
-        m_local_register.grow(count);
+        // A new value is undefined with flags 0 without clearing its payload.
+        m_local_register.grow_default(count);
         m_register_frames.push_back(count > 0 ? count : 0);
     }
     void drop_local_registers(int count) {
@@ -174,7 +175,13 @@ struct fn_call {
           first_arg_bottom_index(first_arg), name(call_name) {}
 
     // Argument n (stack element first_arg_bottom_index - n); undefined outside the arguments or the stack.
-    as_value& arg(int n) const;
+    as_value& arg(int n) const {
+        if (env && n >= 0 && n < nargs) {
+            const int index = first_arg_bottom_index - n;
+            if (index >= 0 && index < env->m_stack.size()) return env->m_stack[index];
+        }
+        return as_environment::scratch_undefined();
+    }
 };
 
 } // namespace swfplayer

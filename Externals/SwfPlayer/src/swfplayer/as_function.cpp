@@ -186,6 +186,36 @@ void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as
 template <class ArgAt>
 void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
                               as_value* result) {
+    if (m_registers_only) {
+        // The common compiled form: the arguments go into registers, nothing else is made.
+        const int frame_size = env->local_frame_size();
+        env->push_frame_barrier();
+        const int register_count = m_local_register_count;
+        env->add_local_registers(register_count + 1);
+        const int arg_count = nargs < m_args.size() ? nargs : m_args.size();
+        as_value* frame_top = env->local_register(0);
+        for (int i = 0; i < arg_count; i++) {
+            const int n = m_args[i].m_register;
+            const as_value& a = arg(i);
+            if (n == 0) {
+                env->add_local(m_args[i].m_name, a);
+                frame_top = env->local_register(0);
+            } else if (n > 0 && n <= register_count) {
+                if (!a.is_property()) {
+                    frame_top[-n] = a;
+                } else {
+                    *env->local_register(n) = a;
+                    frame_top = env->local_register(0);
+                }
+            }
+        }
+        const int stack_size = env->stack_size();
+        if (s_executor) s_executor(m_action_buffer, env, m_start_pc, m_length, result, m_with_stack, true);
+        if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
+        env->pop_locals_to(frame_size);
+        env->drop_local_registers(register_count + 1);
+        return;
+    }
     // A DefineFunction2 body that suppresses this and super never sees them.
     const std::uint16_t flags = m_is_function2 ? m_function2_flags : 0;
     const bool wants_this = !m_is_function2 || (flags & PRELOAD_THIS) || !(flags & SUPPRESS_THIS);

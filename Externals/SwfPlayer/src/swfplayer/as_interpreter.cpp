@@ -92,12 +92,18 @@ public:
           m_stop(stop), m_retval(retval), m_function2(is_function2), m_base(env->stack_size()) {
         // Most runs start outside any with block: nothing to copy.
         if (!with.empty()) m_with = with;
+        if (is_function2 && !env->m_register_frames.empty()) {
+            m_reg_count = env->m_register_frames.back();
+            m_reg_base = env->m_local_register.size() - 1;
+        }
     }
 
     void run();
 
 private:
     as_value& s(int n) { return m_env->top(n); }
+    // The value n below the top once need() made sure it is there.
+    static as_value& at(array<as_value>& stack, int n) { return stack.data()[stack.size() - 1 - n]; }
     void drop(int n) { m_env->drop(n); }
     int available() const { return m_env->stack_size() - m_base; }
 
@@ -138,9 +144,17 @@ private:
             slot = std::move(result);
     }
 
+    // Register n of the run: of the function's own frame (which every call made while it runs has
+    // dropped again by the time it returns, so its place in the register stack stays put), or one
+    // of the four global ones.
+    as_value* register_at(int n) {
+        if (!m_function2) return m_env->global_register(n);
+        return static_cast<unsigned>(n) < static_cast<unsigned>(m_reg_count)
+                   ? m_env->m_local_register.data() + (m_reg_base - n)
+                   : nullptr;
+    }
     void binary_number(int code);
     void do_push(int data, int end);
-    void do_store_register(int data, int end);
     void do_geturl(int data, int end);
     void do_geturl2();
     void do_goto_frame2(int data, int end);
@@ -178,6 +192,9 @@ private:
     int m_base;
     // The target the run started with (held by the run), read only by SetTarget.
     as_object* m_entry_target = nullptr;
+    // Where the function's register frame lies: register 0's index and the frame's size.
+    int m_reg_base = 0;
+    int m_reg_count = 0;
     character* original_target() const {
         return m_entry_target && m_entry_target->is(AS_CHARACTER) ? static_cast<character*>(m_entry_target) : nullptr;
     }
@@ -212,14 +229,28 @@ void action_run::do_string_add(bool convert) {
         // The joined text ends at its first zero character, as a C string would.
         int a_length = a.length();
         int b_length = b.length();
-        if (const void* zero = std::memchr(a.c_str(), 0, static_cast<std::size_t>(a_length))) {
+        // A join's text holds no zero character: only the piece needs the scan.
+        as_string_holder* left = s(1).string_holder();
+        const bool left_is_join = left && left->is_join() && &left->m_string == &a;
+        if (const void* zero = left_is_join ? nullptr : std::memchr(a.c_str(), 0, static_cast<std::size_t>(a_length))) {
             a_length = static_cast<int>(static_cast<const char*>(zero) - a.c_str());
             b_length = 0;
         } else if (const void* zero_b = std::memchr(b.c_str(), 0, static_cast<std::size_t>(b_length))) {
             b_length = static_cast<int>(static_cast<const char*>(zero_b) - b.c_str());
         }
-        smart_ptr<as_string_holder> joined(new as_string_holder);
-        joined->m_string.assign_joined(a.c_str(), a_length, b.c_str(), b_length);
+        smart_ptr<as_string_holder> joined;
+        if (left_is_join && b_length == 0) {
+            // Nothing to add: the join's text is the result (a string's identity is its text).
+            joined = left;
+        } else if (left_is_join) {
+            // Appending to a join: made when the result is read (as_string_holder), by then
+            // usually into the left part's own buffer.
+            joined = as_string_holder::pending_join(left, b.c_str(), b_length);
+        } else {
+            joined = new as_string_holder;
+            joined->set_join();
+            joined->m_string.assign_joined(a.c_str(), a_length, b.c_str(), b_length);
+        }
         s(1).set_shared_string(joined.get_ptr());
     }
     drop(1);
@@ -244,7 +275,7 @@ void action_run::do_push(int q, int end) {
                 return;
             }
             int n = d[q++];
-            as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
+            as_value* r = register_at(n);
             if (r)
                 v = *r;
             else
@@ -359,18 +390,6 @@ void action_run::do_push(int q, int end) {
             break;
         }
     }
-}
-
-void action_run::do_store_register(int data, int end) {
-    need(1);
-    if (data >= end) return;
-    int n = m_ab.data()[data];
-    as_value* r = m_function2 ? m_env->frame_register(n) : m_env->global_register(n);
-    if (!r) {
-        log_error("store_register[%d] -- register out of bounds!", n);
-        return;
-    }
-    *r = s(0);
 }
 
 void call_fscommand(character* movie, const rt_string& url, const char* target) {
@@ -499,7 +518,7 @@ void action_run::do_call_function() {
                 m_env->set_target(with_obj);
             }
         }
-        if (as_object* obj = function.to_object()) {
+        if (as_object* obj = function.to_object(); obj && obj->has_ctor()) {
             as_value ctor;
             if (obj->get_ctor(&ctor)) {
                 smart_ptr<as_object> obj_hold(obj);
@@ -892,22 +911,28 @@ void action_run::run() {
     int data = pc;
     int end = pc;
     bool restore_target = true;
-    // Where the innermost with block ends (the run's with stack changes only at With and here).
-    int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
-    const int stack_limit = m_state.m_stack_limit;
     // Read by every action: kept here rather than reached through the run.
     const int stop = m_stop;
+    // The first position where the run must look up: its end or the end of the innermost with
+    // block (the run's with stack changes only at With and when blocks end).
+    auto limit_of = [this, stop] {
+        const int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
+        return with_end < stop ? with_end : stop;
+    };
+    int limit = limit_of();
+    const int stack_limit = m_state.m_stack_limit;
     script_state& st = m_state;
     array<as_value>& stack = m_env->m_stack;
 
-    // Leaves the with blocks that ended, spends one action of the budget (a nested run or a
-    // native that ran out of it leaves the count above the budget too), reads the record.
+    // Stops at the end, leaves the with blocks that ended, spends one action of the budget (a
+    // nested run or a native that ran out of it leaves the count above the budget too), reads the
+    // record.
 #define AS_START_ACTION()                                                                              \
     do {                                                                                               \
-        if (pc >= stop) goto finished;                                                                 \
-        if (pc >= with_end) {                                                                          \
+        if (pc >= limit) {                                                                             \
+            if (pc >= stop) goto finished;                                                             \
             while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
-            with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;                        \
+            limit = limit_of();                                                                        \
         }                                                                                              \
         if (++st.m_action_count > st.m_action_budget) goto over_budget;                                \
         code = d[pc];                                                                                  \
@@ -923,12 +948,18 @@ void action_run::run() {
         }                                                                                              \
         goto* s_handlers[k_hot.kind[code]];                                                            \
     } while (0)
-    // Checks the stack limit and goes on with the next action.
-#define AS_NEXT_ACTION()                                                                                   \
+    // Goes on with the next action; after an action that can grow the stack, the stack limit is
+    // checked first (the others leave the stack no larger than they found it, but for the few
+    // undefined values need() supplies).
+#define AS_NEXT_ACTION()                                                                               \
     do {                                                                                               \
-        if (stack.size() > stack_limit) goto over_stack;                                               \
         pc = next;                                                                                     \
         AS_START_ACTION();                                                                             \
+    } while (0)
+#define AS_CHECKED_NEXT_ACTION()                                                                       \
+    do {                                                                                               \
+        if (stack.size() > stack_limit) goto over_stack;                                               \
+        AS_NEXT_ACTION();                                                                              \
     } while (0)
 
     AS_START_ACTION();
@@ -945,17 +976,20 @@ op_equals:
 
 op_not:
     need(1);
-    s(0).set_bool(!s(0).to_bool());
+    {
+        as_value& v = at(stack, 0);
+        v.set_bool(!v.to_bool());
+    }
     AS_NEXT_ACTION();
 
 op_pop:
-    if (available() > 0) stack.pop_back();
+    if (stack.size() > m_base) stack.pop_back();
     AS_NEXT_ACTION();
 
 op_get_variable:
     need(1);
     s(0) = m_env->get_variable(s(0).to_tu_string(), m_with);
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_define_local:
     need(2);
@@ -972,19 +1006,19 @@ op_define_local:
 
 op_call_function:
     do_call_function();
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_return:
     need(1);
     if (m_retval) take_result(*m_retval, stack.back());
-    drop(1);
+    stack.pop_back();
     next = m_stop;
     AS_NEXT_ACTION();
 
 op_add2: {
     need(2);
-    as_value& b = s(0);
-    as_value& a = s(1);
+    as_value& b = at(stack, 0);
+    as_value& a = at(stack, 1);
     if (a.is_number() && b.is_number()) {
         a.set_double(a.get_number() + b.get_number());
         stack.pop_back();
@@ -1001,8 +1035,8 @@ op_compare: {
     bool r;
     {
         // Two numbers, the common case, are compared in place.
-        as_value& a = stack[stack.size() - 2];
-        const as_value& b = stack.back();
+        as_value& a = at(stack, 1);
+        const as_value& b = at(stack, 0);
         if (a.is_number() && b.is_number()) {
             r = code == 0x48 ? a.get_number() < b.get_number() : a.get_number() > b.get_number();
             a.set_bool(r);
@@ -1028,29 +1062,35 @@ op_duplicate:
         as_value v = s(0);
         m_env->push(std::move(v));
     }
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_get_member:
     do_get_member();
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_set_member:
     do_set_member();
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_increment: {
     need(1);
-    const double n = s(0).to_number();
-    s(0).set_double(n + (code == 0x50 ? 1 : -1));
+    as_value& v = at(stack, 0);
+    v.set_double(v.to_number() + (code == 0x50 ? 1 : -1));
     AS_NEXT_ACTION();
 }
 
 op_call_method:
     do_call_method();
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 
 op_store_register:
-    do_store_register(data, end);
+    need(1);
+    if (data < end) {
+        if (as_value* r = register_at(d[data]))
+            *r = at(stack, 0);
+        else
+            log_error("store_register[%d] -- register out of bounds!", d[data]);
+    }
     AS_NEXT_ACTION();
 
 op_push: {
@@ -1062,7 +1102,7 @@ op_push: {
         const int type = d[q];
         if (type == 4) {
             if (q + 2 > end) break;
-            const as_value* r = m_function2 ? m_env->frame_register(d[q + 1]) : m_env->global_register(d[q + 1]);
+            const as_value* r = register_at(d[q + 1]);
             if (!r) break;
             stack.push_back(*r);
             q += 2;
@@ -1086,7 +1126,7 @@ op_push: {
         }
     }
     if (q < end) do_push(q, end);
-    AS_NEXT_ACTION();
+    AS_CHECKED_NEXT_ACTION();
 }
 
 op_branch: {
@@ -1493,9 +1533,10 @@ op_other:
     default:
         break;
     }
-    with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
-    AS_NEXT_ACTION();
+    limit = limit_of();
+    AS_CHECKED_NEXT_ACTION();
 
+#undef AS_CHECKED_NEXT_ACTION
 #undef AS_NEXT_ACTION
 #undef AS_START_ACTION
 

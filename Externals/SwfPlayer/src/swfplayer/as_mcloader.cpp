@@ -129,8 +129,8 @@ void as_mcloader_loadclip(const fn_call& fn) {
     movie_definition_sub* def = nullptr;
     rt_string scratch;
     if (p && content_path(p, fn.arg(0).convert_to_string(scratch).c_str(), &path)) def = p->create_movie(path.c_str());
-    // Only a SWF movie definition with a header can be advanced and placed.
-    if (def && (!def->is(AS_MOVIE_DEF) || !static_cast<movie_def_impl*>(def)->has_header())) def = nullptr;
+    // Only a SWF movie definition with its movie header can be advanced and placed.
+    if (def && (!def->is(AS_MOVIE_DEF) || !static_cast<movie_def_impl*>(def)->has_movie_header())) def = nullptr;
     if (!def) {
         args.push_back(as_value("URLNotFound"));
         notify(loader->get_listeners(), event_id::LOAD_ERROR, args);

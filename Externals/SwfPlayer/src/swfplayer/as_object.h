@@ -115,6 +115,8 @@ public:
     void set_ctor(const as_value& ctor) { m_ctor = ctor; }
     // True only when the constructor value holds a function.
     bool get_ctor(as_value* ctor) const;
+    // What get_ctor answers, without the copy.
+    bool has_ctor() const { return m_ctor.is_function(); }
     void set_proto(as_object* proto) { m_proto = proto; }
     as_object* get_global() const;
     as_object* find_target(const rt_string& path);

@@ -47,6 +47,36 @@ double string_to_number(const char* text) {
     return d;
 }
 
+as_string_holder::~as_string_holder() {
+    if (m_left) m_left->drop_ref();
+}
+
+as_string_holder* as_string_holder::pending_join(as_string_holder* left, const char* piece, int piece_length) {
+    auto* joined = new as_string_holder;
+    joined->m_join = true;
+    joined->m_string.append(piece, piece_length);
+    joined->m_string.set_pending(true);
+    left->add_ref();
+    joined->m_left = left;
+    return joined;
+}
+
+void as_string_holder::make_pending() const {
+    as_string_holder* left = m_left;
+    m_left = nullptr;
+    m_string.set_pending(false);
+    rt_string piece(std::move(m_string));
+    // The left part's text is taken over when nothing but this join holds it.
+    const rt_string& text = left->m_string;
+    if (left->get_ref_count() == 1 && text.is_heap()) {
+        m_string = std::move(left->m_string);
+        m_string.append_growing(piece.c_str(), piece.length());
+    } else {
+        m_string.assign_joined(text.c_str(), text.length(), piece.c_str(), piece.length());
+    }
+    left->drop_ref();
+}
+
 as_value::as_value(const as_value& getter, const as_value& setter) {
     as_property* prop = new as_property(getter, setter);
     prop->add_ref();

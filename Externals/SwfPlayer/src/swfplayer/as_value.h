@@ -32,12 +32,35 @@ enum as_member_flag : std::uint8_t {
 double string_to_number(const char* text);
 
 // A counted object that embeds a string; a shared-string value keeps it alive.
+//
+// A script join (StringAdd, Add2) of a holder's text and a piece can be left pending: m_string
+// then holds only the piece and the join is made when the text is first read, by the value that
+// reads it (as_value::to_tu_string). By then the left part is often held by nothing else (the
+// variable it came from holds the join instead), and its buffer, kept with room to spare, is
+// taken over: a chain of appends to one variable copies each piece once instead of the whole
+// text every time.
 class as_string_holder : public ref_counted {
 public:
     as_string_holder() = default;
     explicit as_string_holder(const char* text) : m_string(text) {}
     explicit as_string_holder(const rt_string& text) : m_string(text) {}
-    rt_string m_string;
+    ~as_string_holder() override;
+
+    // A join of left's text (already made) and the piece, made when it is first read. The piece
+    // must hold no zero character.
+    static as_string_holder* pending_join(as_string_holder* left, const char* piece, int piece_length);
+    // Makes the text of a pending join.
+    void make_pending() const;
+    // A join's text ends at its first zero character, so it holds none.
+    bool is_join() const { return m_join; }
+    void set_join() { m_join = true; }
+
+    mutable rt_string m_string;
+
+private:
+    // The left part of a pending join (counted), else null.
+    mutable as_string_holder* m_left = nullptr;
+    bool m_join = false;
 };
 
 class as_value {
@@ -155,7 +178,10 @@ public:
 
     // The value's own string for the string kinds, else one shared empty string.
     const rt_string& to_tu_string() const {
-        if (m_type == SHARED_STRING) return *m_shared.m_string;
+        if (m_type == SHARED_STRING) {
+            if (m_shared.m_string->is_pending()) m_shared.m_holder->make_pending();
+            return *m_shared.m_string;
+        }
         if (m_type == STRING) return *m_owned;
         return empty_string();
     }
@@ -168,6 +194,8 @@ public:
     bool is_function() const { return to_function() != nullptr; }
     // The object of an object value (null for every other kind).
     as_object* to_object() const { return m_type == OBJECT ? m_object : nullptr; }
+    // The holder of a counted shared string, else null.
+    as_string_holder* string_holder() const { return m_type == SHARED_STRING ? m_shared.m_holder : nullptr; }
     as_property* property_of() const { return m_type == PROPERTY ? m_property.m_property : nullptr; }
     as_object* property_owner() const { return m_type == PROPERTY ? m_property.m_owner : nullptr; }
     bool get_bool() const { return m_bool; }

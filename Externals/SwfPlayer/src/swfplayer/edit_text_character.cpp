@@ -813,11 +813,8 @@ font* copy_font(player* p, const font* source) {
     f->m_has_layout = source->m_has_layout;
     f->m_twips_units = source->m_twips_units;
     f->m_movie = source->m_movie;
-    f->m_glyphs = source->m_glyphs;
-    f->m_code_table = source->m_code_table;
-    f->m_advances = source->m_advances;
-    f->m_kerning = source->m_kerning;
-    f->m_zones = source->m_zones;
+    // The tables are shared, not copied: a variant costs the same whatever the font's size.
+    f->share_tables(*source);
     return f;
 }
 

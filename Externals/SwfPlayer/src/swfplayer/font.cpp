@@ -170,14 +170,21 @@ void font::copy_font_info(const font& other) {
     m_csm_hint = other.m_csm_hint;
 }
 
+void font::share_tables(const font& source) {
+    const font& owner = source.tables();
+    m_shared_tables = owner.m_shared_tables ? owner.m_shared_tables : smart_ptr<font>(const_cast<font*>(&owner));
+    if (m_shared_tables.get_ptr() == this) m_shared_tables = nullptr;
+}
+
 shape_definition* font::get_glyph_shape(int index) const {
-    if (index < 0 || index >= m_glyphs.size()) return nullptr;
-    return m_glyphs[index].get_ptr();
+    const array<smart_ptr<shape_definition>>& glyphs = tables().m_glyphs;
+    if (index < 0 || index >= glyphs.size()) return nullptr;
+    return glyphs[index].get_ptr();
 }
 
 int font::get_glyph_index(int code) const {
     std::uint16_t index = 0;
-    if (code < 0 || code > 0xFFFF || !m_code_table.get(static_cast<std::uint16_t>(code), &index)) return -1;
+    if (code < 0 || code > 0xFFFF || !tables().m_code_table.get(static_cast<std::uint16_t>(code), &index)) return -1;
     return index;
 }
 
@@ -209,7 +216,7 @@ bool font::get_glyph(glyph_info* out, int code, int pixel_size) {
             float advance = 0;
             if (bitmap_info* b = bitmaps->get_glyph(bf, code, pixel_size, out->m_uv, &advance)) {
                 out->m_bitmap = b;
-                out->m_advance = m_zones.empty() ? advance : advance * 20;
+                out->m_advance = tables().m_zones.empty() ? advance : advance * 20;
                 return true;
             }
         }
@@ -219,16 +226,17 @@ bool font::get_glyph(glyph_info* out, int code, int pixel_size) {
         if (bitmap_info* b = truetype->get_glyph(code, m_name.c_str(), m_bold, m_italic, pixel_size, out->m_uv, &advance)) {
             out->m_bitmap = b;
             out->m_source_font = truetype->get_face(m_name.c_str(), m_bold, m_italic);
-            out->m_advance = m_zones.empty() ? advance : advance * 20;
+            out->m_advance = tables().m_zones.empty() ? advance : advance * 20;
             return true;
         }
     }
     const int index = get_glyph_index(code);
     if (index < 0) return false;
     out->m_glyph_index = static_cast<std::int16_t>(index);
-    if (index < m_advances.size())
-        out->m_advance = m_advances[index];
-    else if (!m_zones.empty())
+    const font& t = tables();
+    if (index < t.m_advances.size())
+        out->m_advance = t.m_advances[index];
+    else if (!t.m_zones.empty())
         out->m_advance = 512 * 20;
     return true;
 }
@@ -236,7 +244,7 @@ bool font::get_glyph(glyph_info* out, int code, int pixel_size) {
 float font::get_kerning_adjustment(int code1, int code2) const {
     float adjustment = 0;
     const std::uint32_t k = (static_cast<std::uint32_t>(code1) & 0xFFFF) | ((static_cast<std::uint32_t>(code2) & 0xFFFF) << 16);
-    return m_kerning.get(k, &adjustment) ? adjustment : 0;
+    return tables().m_kerning.get(k, &adjustment) ? adjustment : 0;
 }
 
 int font::get_em_size() {

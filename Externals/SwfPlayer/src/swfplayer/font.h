@@ -60,7 +60,7 @@ public:
 
     // Null past the end (or when shapes were not loaded).
     shape_definition* get_glyph_shape(int index) const;
-    int get_glyph_count() const { return m_glyphs.size(); }
+    int get_glyph_count() const { return tables().m_glyphs.size(); }
     // True when a glyph was found; pixel_size is the text's size in pixels.
     bool get_glyph(glyph_info* out, int code, int pixel_size);
     float get_kerning_adjustment(int code1, int code2) const;
@@ -70,6 +70,13 @@ public:
     bool is_twips_units() const { return m_twips_units; }
     // The glyph index of a code, or -1.
     int get_glyph_index(int code) const;
+
+    // Makes this font look its glyphs, codes, advances, kerning and zones up in source's tables
+    // instead of its own: a variant made for a bold, italic or other face costs its few fields,
+    // not a copy of the tables.
+    void share_tables(const font& source);
+    // The font whose tables the lookups use: this one, or the one shared.
+    const font& tables() const { return m_shared_tables ? *m_shared_tables : *this; }
 
     rt_string m_name = "Times New Roman";
     bool m_has_layout = false;
@@ -93,6 +100,7 @@ public:
     array<glyph_zone> m_zones;
 
 private:
+    smart_ptr<font> m_shared_tables;
     // Reads `count` codes (8 or 16 bits each) for glyphs 0..count-1, bounded by the tag.
     void read_code_table(stream* in, int count);
 };

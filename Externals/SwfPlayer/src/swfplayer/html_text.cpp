@@ -148,11 +148,14 @@ void lay_out_html(array<run_style>* styles, edit_text_character* field) {
                 run_style style = styles->back();
                 const rt_string* name = attributes.get("name");
                 bool push = false;
+                // A full stack takes no more styles, so the tag changes nothing: no font is made.
+                const bool room = styles->size() < style_limit;
                 if (*name == "p") {
                     if (paragraphs > 0) field->lay_out_run("\n", 1, styles->back(), true);
                     paragraphs++;
                 } else if (*name == "font") {
-                    if (const rt_string* face = attributes.get("face")) {
+                    const rt_string* face = attributes.get("face");
+                    if (room && face && !(style.m_font && style.m_font->m_name == *face)) {
                         style.m_font = copy_font(p, style.m_font.get_ptr());
                         style.m_font->m_name = *face;
                     }
@@ -164,8 +167,12 @@ void lay_out_html(array<run_style>* styles, edit_text_character* field) {
                     if (const rt_string* size = attributes.get("size")) style.m_size = html_size(*size, style.m_size);
                     push = true;
                 } else if (*name == "b" || *name == "i") {
-                    style.m_font = copy_font(p, style.m_font.get_ptr());
-                    (*name == "b" ? style.m_font->m_bold : style.m_font->m_italic) = true;
+                    const bool bold = *name == "b";
+                    // A font that is already bold (or italic) serves as it is.
+                    if (room && !(style.m_font && (bold ? style.m_font->m_bold : style.m_font->m_italic))) {
+                        style.m_font = copy_font(p, style.m_font.get_ptr());
+                        (bold ? style.m_font->m_bold : style.m_font->m_italic) = true;
+                    }
                     push = true;
                 } else if (*name == "u") {
                     style.m_underline = true;
@@ -177,7 +184,7 @@ void lay_out_html(array<run_style>* styles, edit_text_character* field) {
                     field->place_inline_image(src ? *src : rt_string(), w ? html_number(w->c_str()) : 0,
                                               h ? html_number(h->c_str()) : 0);
                 }
-                if (push && styles->size() < style_limit) styles->push_back(style);
+                if (push && room) styles->push_back(style);
             }
             i = tag_end + 1;
         } else {

@@ -135,6 +135,7 @@ void movie_def_impl::read(rt_file* in) {
         end_loading();
         return;
     }
+    m_has_movie_header = true;
     m_frame_size = frame_size;
     m_frame_rate = frame_rate;
     m_frame_count = frame_count == 0 ? 1 : frame_count;
@@ -180,6 +181,13 @@ void movie_def_impl::read_tags() {
                 log_msg("*** no tag loader for type %d\n", tag_type);
         }
         m_str->leave_tag();
+        if (shape_cost_exceeded()) {
+            rollback_tag();
+            log_error("swfplayer::movie_def_impl::read() -- tag type %d at offset %lld: the movie's shapes need "
+                      "more than %lld style slots; shape refused, loading stops there\n",
+                      tag_type, movie_offset(start), MAX_SHAPE_STYLE_SLOTS);
+            break;
+        }
         // A compressed body shows where its data ends only when it is reached.
         if (m_str->ran_past_data() || m_str->get_position() != tag_end) {
             rollback_tag();
@@ -194,8 +202,8 @@ void movie_def_impl::read_tags() {
             break;
         }
     }
-    if (m_data_ran_out) {
-        // The frame the data ends in is not whole: it keeps no control tags.
+    if (m_data_ran_out || shape_cost_exceeded()) {
+        // The frame the data ends (or a refused tag stops) in is not whole: it keeps no control tags.
         truncate_frame(m_playlist, 0);
         truncate_frame(m_init_action_list, 0);
     }

@@ -78,6 +78,10 @@ public:
     int loaded_bytes() const { return m_loaded_length; }
     // The file began with a whole SWF header (a file that does not is no movie at all).
     bool has_header() const { return m_has_header; }
+    // The movie header after it (frame size, rate and count) was read too: a movie to play. A
+    // compressed file whose data does not inflate, or a file cut inside those fields, has none.
+    bool has_movie_header() const { return m_has_movie_header; }
+    bool is_compressed() const { return m_compressed; }
     void store_frame_rate(float rate) { m_frame_rate = rate; }
     const rect& get_frame_size() const { return m_frame_size; }
     int get_serial_number() const { return m_serial_number; }
@@ -166,6 +170,7 @@ private:
     int m_version = 0;
     int m_loaded_length = 0;
     bool m_has_header = false;
+    bool m_has_movie_header = false;
     jpeg_tables_decoder* m_jpeg_tables = nullptr;
     stream* m_str = nullptr;
     int m_end_position = 0;

@@ -9,6 +9,11 @@ movie_definition_sub::movie_definition_sub(player* p) : character_def(p) {}
 // No sound handler is installed in this player, so there is no streaming sound to release.
 movie_definition_sub::~movie_definition_sub() { m_stop = true; }
 
+bool movie_definition_sub::take_shape_style_slots(long long slots) {
+    if (slots > 0) m_shape_style_slots += slots;
+    return !shape_cost_exceeded();
+}
+
 void movie_definition_sub::discard_frame_tag(execute_tag* tag) {
     if (tag && tag->is_place_tag()) {
         const place_object_2* place = static_cast<const place_object_2*>(tag);

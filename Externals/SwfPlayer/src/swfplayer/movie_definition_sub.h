@@ -80,6 +80,15 @@ public:
     int get_loading_frame() const { return m_loading_frame; }
     bool is_stopped() const { return m_stop; }
 
+    // What the shapes of a movie may cost. Each style group of a shape (its first styles, then each
+    // new-styles record) costs the fill styles its layer may index, every fill style of the shape
+    // so far, plus its own line styles: tessellation, drawing and the cache block give every group
+    // that many slots. Past the limit the tag is refused and loading stops there.
+    static constexpr long long MAX_SHAPE_STYLE_SLOTS = 1LL << 22;
+    // Adds a group's slots; false once the movie's total passes the limit.
+    bool take_shape_style_slots(long long slots);
+    bool shape_cost_exceeded() const { return m_shape_style_slots > MAX_SHAPE_STYLE_SLOTS; }
+
     // Written by the file-attributes tag: has metadata, ActionScript 3, has metadata again.
     unsigned char m_file_attributes[3] = {0, 0, 0};
     int m_streaming_sound_id = -1;
@@ -98,6 +107,7 @@ protected:
     int m_frame_count = 0;
     int m_loading_frame = 0;
     bool m_stop = false;
+    long long m_shape_style_slots = 0;
 };
 
 // Sample rate in Hz of a 2-bit SWF rate code.

@@ -193,10 +193,19 @@ smart_ptr<root> player::load_file(const char* path) {
         std::fprintf(stderr, "error: can't create a movie from '%s'\n", path ? path : "");
         return nullptr;
     }
-    // An empty file or one of another kind reads into an empty definition: it is no movie to play.
-    if (def->is(AS_MOVIE_DEF) && !static_cast<movie_def_impl*>(def)->has_header()) {
-        std::fprintf(stderr, "error: '%s' is not a movie: it has no SWF header\n", path ? path : "");
-        return nullptr;
+    // An empty file or one of another kind reads into an empty definition, and so does a movie
+    // whose frame size, rate and count cannot be read: neither is a movie to play.
+    if (def->is(AS_MOVIE_DEF)) {
+        const movie_def_impl* movie = static_cast<movie_def_impl*>(def);
+        if (!movie->has_header()) {
+            std::fprintf(stderr, "error: '%s' is not a movie: it has no SWF header\n", path ? path : "");
+            return nullptr;
+        }
+        if (!movie->has_movie_header()) {
+            std::fprintf(stderr, "error: '%s' is not a movie: its frame size, rate and count cannot be read%s\n",
+                         path ? path : "", movie->is_compressed() ? " (the compressed data is damaged or ends before them)" : "");
+            return nullptr;
+        }
     }
     // The definition makes its root and runs its first frame; the root registers itself as this
     // player's current root.

@@ -41,7 +41,7 @@ rt_string& rt_string::operator=(const rt_string& o) {
 rt_string& rt_string::operator=(rt_string&& o) noexcept {
     if (this == &o) return *this;
     if (is_heap()) swfplayer_free(m_heap.m_buffer);
-    std::uint32_t flags = m_hash_flags & 0xFF000000u;
+    std::uint32_t flags = m_hash_flags & 0xFF000000u & ~(FLAG_PATH_KNOWN | FLAG_HAS_PATH);
     std::memcpy(static_cast<void*>(&m_heap), &o.m_heap, sizeof(m_heap));
     m_hash_flags = flags | (o.m_hash_flags & 0xFFFFFF);
     std::memset(o.m_local, 0, sizeof(o.m_local));
@@ -127,6 +127,37 @@ void rt_string::append(const char* text, int count) {
     invalidate_hash();
 }
 
+void rt_string::append_growing(const char* text, int count) {
+    if (!text || count <= 0) return;
+    const int old = length();
+    const int n = old + count;
+    if (n <= 14) {
+        append(text, count);
+        return;
+    }
+    if (is_heap() && n < m_heap.m_capacity) {
+        // resize would fit the buffer to the text: written in place instead.
+        std::memmove(m_heap.m_buffer + old, text, static_cast<std::size_t>(count));
+        m_heap.m_buffer[n] = 0;
+        m_heap.m_size = n + 1;
+        invalidate_hash();
+        return;
+    }
+    int capacity = is_heap() ? m_heap.m_capacity * 2 : 32;
+    if (capacity < heap_capacity_for(n)) capacity = heap_capacity_for(n);
+    char* heap = static_cast<char*>(swfplayer_malloc(static_cast<std::size_t>(capacity)));
+    std::memcpy(heap, c_str(), static_cast<std::size_t>(old));
+    // The text may come from this string's own buffer: it is copied before that is freed.
+    std::memcpy(heap + old, text, static_cast<std::size_t>(count));
+    heap[n] = 0;
+    if (is_heap()) swfplayer_free(m_heap.m_buffer);
+    m_local[0] = static_cast<char>(0xFF);
+    m_heap.m_buffer = heap;
+    m_heap.m_capacity = capacity;
+    m_heap.m_size = n + 1;
+    invalidate_hash();
+}
+
 void rt_string::assign_joined(const char* a, int a_length, const char* b, int b_length) {
     if (a_length < 0) a_length = 0;
     if (b_length < 0) b_length = 0;
@@ -198,10 +229,17 @@ std::uint32_t rt_string::get_hash() const {
 std::uint32_t rt_string::case_sensitive_hash() const { return compute_case_sensitive_hash(c_str(), length()); }
 
 void rt_string::set_constant(bool on) {
+    m_hash_flags &= ~(FLAG_PATH_KNOWN | FLAG_HAS_PATH);
     if (on)
         m_hash_flags |= FLAG_CONSTANT;
     else
         m_hash_flags &= ~FLAG_CONSTANT;
+}
+
+bool rt_string::find_path_separator() const {
+    const bool found = std::strpbrk(c_str(), ":.") != nullptr;
+    if (is_constant()) m_hash_flags |= FLAG_PATH_KNOWN | (found ? FLAG_HAS_PATH : 0);
+    return found;
 }
 
 int rt_string::stricmp(const char* a, const char* b) {

@@ -11,6 +11,13 @@ class rt_string {
 public:
     static constexpr std::uint32_t HASH_NOT_COMPUTED = 0xFFFFFF;
     static constexpr std::uint32_t FLAG_CONSTANT = 1u << 24;
+    // The text is not made yet: the string's holder makes it on the first read (a joined
+    // script string, see as_string_holder).
+    static constexpr std::uint32_t FLAG_PENDING = 1u << 25;
+    // Kept for constant strings (their text never changes): whether the text was looked at for a
+    // path separator, and whether it holds one.
+    static constexpr std::uint32_t FLAG_PATH_KNOWN = 1u << 26;
+    static constexpr std::uint32_t FLAG_HAS_PATH = 1u << 27;
 
     rt_string() {
         clear_local();
@@ -18,7 +25,7 @@ public:
     rt_string(const char* text);
     rt_string(const char* text, int length);
     rt_string(const rt_string& o);
-    rt_string(rt_string&& o) noexcept : m_hash_flags(o.m_hash_flags & ~FLAG_CONSTANT) {
+    rt_string(rt_string&& o) noexcept : m_hash_flags(o.m_hash_flags & ~(FLAG_CONSTANT | FLAG_PATH_KNOWN | FLAG_HAS_PATH)) {
         // Both forms are moved as raw bytes; the source becomes the empty inline string.
         std::memcpy(static_cast<void*>(&m_heap), &o.m_heap, sizeof(m_heap));
         o.clear_local();
@@ -50,6 +57,10 @@ public:
     rt_string& operator+=(const rt_string& o);
     rt_string& operator+=(char c);
     void append(const char* text, int length);
+    // Appends keeping the heap room: a buffer too small grows to at least twice its capacity, so
+    // appends to one string cost amortised constant time per byte. The bytes after the text are
+    // not cleared (the terminator is written).
+    void append_growing(const char* text, int length);
     // Becomes the text a followed by the text b (neither may lie in this string).
     void assign_joined(const char* a, int a_length, const char* b, int b_length);
 
@@ -73,6 +84,15 @@ public:
     // Interned copies belong to the player's string table.
     bool is_constant() const { return (m_hash_flags & FLAG_CONSTANT) != 0; }
     void set_constant(bool on);
+    bool is_pending() const { return (m_hash_flags & FLAG_PENDING) != 0; }
+    // Whether the text holds ':' or '.', the separators of a variable path (checked once for a
+    // constant string).
+    bool has_path_separator() const {
+        if ((m_hash_flags & (FLAG_CONSTANT | FLAG_PATH_KNOWN)) == (FLAG_CONSTANT | FLAG_PATH_KNOWN))
+            return (m_hash_flags & FLAG_HAS_PATH) != 0;
+        return find_path_separator();
+    }
+    void set_pending(bool on) { m_hash_flags = on ? (m_hash_flags | FLAG_PENDING) : (m_hash_flags & ~FLAG_PENDING); }
     std::uint32_t flags() const { return m_hash_flags & 0xFF000000u; }
 
     static int stricmp(const char* a, const char* b);
@@ -97,7 +117,11 @@ private:
         m_local[0] = 1;
     }
     void free_heap();
-    void invalidate_hash() { m_hash_flags = (m_hash_flags & 0xFF000000u) | HASH_NOT_COMPUTED; }
+    bool find_path_separator() const;
+    // A new text: its hash and what is kept about it are unknown.
+    void invalidate_hash() {
+        m_hash_flags = (m_hash_flags & 0xFF000000u & ~(FLAG_PATH_KNOWN | FLAG_HAS_PATH)) | HASH_NOT_COMPUTED;
+    }
     void assign(const char* text, int length);
 
     union {

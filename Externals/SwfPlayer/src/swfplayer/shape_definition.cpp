@@ -2,6 +2,7 @@
 
 #include "swfplayer/character.h"
 #include "swfplayer/log.h"
+#include "swfplayer/movie_definition_sub.h"
 #include "swfplayer/render_handler.h"
 #include "swfplayer/rt_file.h"
 #include "swfplayer/shape_tessellator.h"
@@ -20,15 +21,32 @@ bundle_layer::~bundle_layer() {
     for (stroke_strip* s : m_strips) delete s;
 }
 
-fill_mesh* bundle_layer::mesh_for(int style) {
-    if (style >= m_meshes.size()) {
-        int old = m_meshes.size();
-        m_meshes.resize(style + 1);
-        for (int i = old; i <= style; i++) m_meshes[i] = nullptr;
+fill_mesh*& bundle_layer::slot(int style) {
+    if (m_meshes.empty()) {
+        m_first_style = style;
+        m_meshes.push_back(nullptr);
+    } else if (style < m_first_style) {
+        // Styles come in rising order from the tessellation; an earlier one moves the slots up.
+        array<fill_mesh*> moved;
+        moved.resize(m_first_style - style + m_meshes.size());
+        for (int i = 0; i < moved.size(); i++) moved[i] = nullptr;
+        for (int i = 0; i < m_meshes.size(); i++) moved[m_first_style - style + i] = m_meshes[i];
+        m_meshes.swap(moved);
+        m_first_style = style;
+    } else if (style >= slot_end()) {
+        const int old = m_meshes.size();
+        m_meshes.resize(style - m_first_style + 1);
+        for (int i = old; i < m_meshes.size(); i++) m_meshes[i] = nullptr;
     }
-    if (!m_meshes[style]) m_meshes[style] = new fill_mesh;
-    return m_meshes[style];
+    return m_meshes[style - m_first_style];
 }
+
+fill_mesh* bundle_layer::mesh_for(int style) {
+    fill_mesh*& mesh = slot(style);
+    if (!mesh) mesh = new fill_mesh;
+    return mesh;
+}
+
 
 mesh_bundle::~mesh_bundle() {
     for (bundle_layer* l : m_layers) delete l;
@@ -42,15 +60,16 @@ void mesh_bundle::display(const matrix& m, const cxform& cx, array<fill_style>& 
     r->set_cxform(cx);
     for (const bundle_layer* layer : m_layers) {
         for (int j = 0; j < layer->m_meshes.size(); j++) {
+            const int style = layer->m_first_style + j;
             // A slot beyond the caller's styles has nothing to paint with.
-            if (j >= fills.size()) break;
+            if (style < 0 || style >= fills.size()) break;
             for (const fill_mesh* mesh = layer->m_meshes[j]; mesh; mesh = mesh->m_next) {
                 if (!mesh->m_strip_points.empty()) {
-                    fills[j].apply(0);
+                    fills[style].apply(0);
                     r->draw_triangle_strip(mesh->m_strip_points.data(), mesh->m_strip_points.size() / 2);
                 }
                 if (!mesh->m_vertices.empty()) {
-                    fills[j].apply(0);
+                    fills[style].apply(0);
                     r->draw_indexed_triangles(mesh->m_vertices.data(), mesh->m_vertices.size() / 2,
                                               mesh->m_indices.data(), mesh->m_indices.size());
                 }
@@ -106,6 +125,11 @@ bool past_tag_end(stream* in, bool ran_past_before) {
 } // namespace
 
 void shape_definition::read(stream* in, int tag_type, bool with_style, movie_definition_sub* m) {
+    // A group's cost, charged to the movie: false once the movie's shapes cost too much (the
+    // reading stops, the movie refuses the tag).
+    auto charge = [&](int new_lines) {
+        return !m || m->take_shape_style_slots(static_cast<long long>(m_fill_styles.size()) + new_lines);
+    };
     if (with_style) {
         m_bound.read(in);
         if (tag_type == 83) {
@@ -115,6 +139,7 @@ void shape_definition::read(stream* in, int tag_type, bool with_style, movie_def
             m_uses_scaling_strokes = (b & 1) != 0;
         }
         read_style_arrays(in, tag_type, m, &m_fill_styles, &m_line_styles);
+        if (!charge(m_line_styles.size())) return;
     }
     const bool ran_past_before = in->ran_past_data();
     in->byte_align();
@@ -201,6 +226,7 @@ void shape_definition::read(stream* in, int tag_type, bool with_style, movie_def
             fill_base = m_fill_styles.size();
             line_base = m_line_styles.size();
             read_style_arrays(in, tag_type, m, &m_fill_styles, &m_line_styles);
+            if (!charge(m_line_styles.size() - line_base)) return;
             fill_bits = static_cast<int>(in->read_bits(4));
             line_bits = static_cast<int>(in->read_bits(4));
         }
@@ -395,7 +421,10 @@ void shape_definition::write_cache_data(rt_file* out, const cache_options&) {
         write_float(out, b->m_tolerance);
         write_word(out, static_cast<std::uint32_t>(b->m_layers.size()));
         for (const bundle_layer* layer : b->m_layers) {
-            write_word(out, static_cast<std::uint32_t>(layer->m_meshes.size()));
+            // Slots count from style 0: the ones below the layer's first are absent.
+            write_word(out, static_cast<std::uint32_t>(layer->slot_end()));
+            const std::uint8_t absent = 0;
+            for (int s = 0; s < layer->slot_end() - layer->m_meshes.size(); s++) out->write(&absent, 1);
             for (const fill_mesh* mesh : layer->m_meshes) {
                 // The presence byte counts the meshes of the slot (more than one when split).
                 int chain = 0;
@@ -444,12 +473,11 @@ void shape_definition::read_cache_data(rt_file* in) {
             int slot_count;
             ok = r.count(1, &slot_count);
             if (!ok) break;
-            layer->m_meshes.resize(slot_count);
-            for (int s = 0; s < slot_count; s++) layer->m_meshes[s] = nullptr;
             for (int s = 0; s < slot_count && ok; s++) {
                 std::uint8_t present;
                 ok = r.byte(&present);
-                fill_mesh** tail = &layer->m_meshes[s];
+                if (!ok || present == 0) continue;
+                fill_mesh** tail = &layer->slot(s);
                 for (int part = 0; part < present && ok; part++) {
                     *tail = new fill_mesh;
                     ok = read_mesh(r, *tail);

@@ -51,13 +51,20 @@ struct stroke_strip : swfplayer_object {
 
 struct bundle_layer : swfplayer_object {
     ~bundle_layer();
-    // Indexed by fill style number - 1; null where the style has no triangles here.
+    // The slots of the fill styles this layer fills, from its lowest (m_first_style, a fill style
+    // number - 1) to its highest: slot j holds style m_first_style + j, null where the style has no
+    // triangles here. A layer thus costs what its own style group uses, not the shape's count.
+    int m_first_style = 0;
     array<fill_mesh*> m_meshes;
     // In creation order.
     array<stroke_strip*> m_strips;
 
-    // The mesh of the style, made when missing.
+    // The mesh of the style (fill style number - 1), made when missing.
     fill_mesh* mesh_for(int style);
+    // The style's slot, made (null) when missing.
+    fill_mesh*& slot(int style);
+    // One past the highest style with a slot (0 when none): the slot count of the cache block.
+    int slot_end() const { return m_meshes.empty() ? 0 : m_first_style + m_meshes.size(); }
 };
 
 struct mesh_bundle : swfplayer_object {

@@ -371,9 +371,15 @@ void tessellate_shape(mesh_bundle* bundle, const shape_definition* shape, float 
     }
     bundle->m_layers.push_back(new bundle_layer);
 
+    // The collectors holding contours, so a group's end costs what the group used and not the
+    // shape's style count. Fills are emitted in style order, lines as their paths come.
+    array<int> pending_fills;
+    int pending_line = -1;
     auto emit_fills = [&]() {
-        for (contour_collector& c : fill_collectors)
-            if (!c.m_contours.empty()) emit(&fills, c, bundle);
+        std::sort(pending_fills.begin(), pending_fills.end());
+        for (int i : pending_fills)
+            if (!fill_collectors[i].m_contours.empty()) emit(&fills, fill_collectors[i], bundle);
+        pending_fills.resize(0);
     };
 
     const int n = paths.size();
@@ -399,13 +405,22 @@ void tessellate_shape(mesh_bundle* bundle, const shape_definition* shape, float 
                     c.flatten(c.m_x, c.m_y, e.m_cx, e.m_cy, e.m_ax, e.m_ay, 0);
             }
             if (!c.m_piece.empty()) {
+                if (c.m_contours.empty()) {
+                    if (is_line)
+                        pending_line = number - 1;
+                    else
+                        pending_fills.push_back(number - 1);
+                }
                 if (c.m_is_line || !c.join_piece()) c.m_contours.push_back(c.m_piece);
                 c.m_piece.resize(0);
             }
         }
         if (flush_fills) emit_fills();
-        for (contour_collector& c : line_collectors)
-            if (!c.m_contours.empty()) emit(&lines, c, bundle);
+        // A path has one line style, so at most one line collector holds contours here.
+        if (pending_line >= 0) {
+            emit(&lines, line_collectors[pending_line], bundle);
+            pending_line = -1;
+        }
         if (next_marks_group) bundle->m_layers.push_back(new bundle_layer);
     }
     // Pieces of a group whose last path has no edges (a drawing canvas) are still filled.

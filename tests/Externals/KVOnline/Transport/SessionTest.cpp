@@ -1,6 +1,7 @@
 // The TCP session over loopback servers: queued buffers in order with one send-complete each,
-// replies however the server cuts them, the peer's close, failures, Stop while connecting, and the
-// sessions that cannot be made.
+// replies however the server cuts them, the peer's close, failures, Stop while connecting, the
+// sessions that cannot be made, and a session on a thread of its own (its wait for work, the
+// wake-up a new buffer gives it, its stop).
 #include "Externals/KVOnline/Transport/TransportTestSupport.h"
 
 #include "BaseLib/KVXConnect.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <future>
+#include <mutex>
 
 #include <sys/socket.h>
 
@@ -251,6 +254,103 @@ TEST_F(SessionTest, APartialSendFinishesOnALaterUpdate) {
     EXPECT_EQ(events.Count(KVXSessionEventSendComplete::kType), 1u);
     EXPECT_EQ(socket->sendCalls, (std::vector<std::string>{data.substr(0, 60), data.substr(60)}));
     EXPECT_EQ(session.GetState(), KVXSession::kConnected);
+}
+
+// Session events heard on the session's own thread, read on the test's.
+class LockedRecorder {
+public:
+    void Listen(KVXSession& session) {
+        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, this, &LockedRecorder::On);
+    }
+    void On(EventDispatcher& sender, KVXEvent& e) {
+        std::lock_guard<std::mutex> guard(lock);
+        events.On(sender, e);
+    }
+    size_t Count(int32_t type) {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.Count(type);
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.Bytes();
+    }
+
+private:
+    std::mutex lock;
+    SessionRecorder events;
+};
+
+// Runs the call on another thread: true when it returned within WaitUntil's generous limit.
+template <class Call>
+bool Returns(Call call) {
+    auto done = std::async(std::launch::async, call);
+    return WaitUntil([&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+}
+
+constexpr int32_t kHourMs = 3600 * 1000;
+
+TEST_F(SessionTest, AWaitForWorkEndsForEveryKindOfWork) {
+    LoopbackServer server({{ServerStep::Read(3), ServerStep::Send("reply"), ServerStep::StaySilent()}});
+    SessionRecorder events;
+    auto session = Connected(server, events);
+    ASSERT_TRUE(session->EnableWaiting());
+    // A wake-up given before the wait is kept for it, and one wait takes it.
+    session->Wake();
+    EXPECT_TRUE(Returns([&] { session->WaitForWork(kHourMs); }));
+    // A buffer queued before the wait: the socket takes it, so the wait ends at once.
+    session->Enqueue(Buffer("abc"));
+    EXPECT_TRUE(Returns([&] { session->WaitForWork(kHourMs); }));
+    ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventSendComplete::kType) == 1; }));
+    // The server's reply makes the socket readable.
+    EXPECT_TRUE(Returns([&] { session->WaitForWork(kHourMs); }));
+    ASSERT_TRUE(PumpUntil(*session, [&] { return events.Bytes() == "reply"; }));
+    // A buffer queued from another thread while the wait runs.
+    auto wait = std::async(std::launch::async, [&] { session->WaitForWork(kHourMs); });
+    session->Enqueue(Buffer("d"));
+    EXPECT_TRUE(WaitUntil([&] { return wait.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    // With nothing to do (a wake-up left over taken first) the wait lasts its time: no spinning.
+    ASSERT_TRUE(PumpUntil(*session, [&] { return events.Count(KVXSessionEventSendComplete::kType) == 2; }));
+    session->WaitForWork(0);
+    const auto start = std::chrono::steady_clock::now();
+    session->WaitForWork(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_EQ(session->GetState(), KVXSession::kConnected);
+}
+
+TEST_F(SessionTest, ASessionThreadWakesForEachNewBufferAndStopsWithoutWaitingOutItsWait) {
+    constexpr int kRounds = 6;
+    const std::string block = Pattern(70000, 7);  // longer than the send buffer: two steps
+    LoopbackServer server({{ServerStep::Read(kRounds * block.size()), ServerStep::Send("done"), ServerStep::StaySilent()}});
+    clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+    KVXSessionTcp session(SessionParams("127.0.0.1", server.Port(), 0));
+    LockedRecorder events;
+    events.Listen(session);
+    session.Start();
+    // An hour between turns when nothing happens: every send below goes out on a wake-up.
+    auto runner = std::make_unique<KVXSessionThread>(session, kHourMs);
+    ASSERT_EQ(runner->Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return events.Count(KVXSessionEventConnectSuccess::kType) == 1; }));
+    for (size_t i = 0; i < kRounds; ++i) {
+        session.Enqueue(Buffer(block));
+        ASSERT_TRUE(WaitUntil([&] { return events.Count(KVXSessionEventSendComplete::kType) == i + 1; })) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return events.Bytes() == "done"; }));
+    std::string expected;
+    for (int i = 0; i < kRounds; ++i) expected += block;
+    EXPECT_TRUE(server.Received(0) == expected);
+    // The thread is waiting out its hour: Stop wakes it and joins.
+    EXPECT_TRUE(Returns([&] { runner->Stop(); }));
+    EXPECT_EQ(session.GetState(), KVXSession::kConnected);
+    session.Stop();
+    EXPECT_EQ(session.GetState(), KVXSession::kIdle);
+    EXPECT_EQ(events.Count(KVXSessionEventIoError::kType), 0u);
+    // A thread destroyed while it runs stops first.
+    session.Start();
+    runner = std::make_unique<KVXSessionThread>(session, kHourMs);
+    ASSERT_EQ(runner->Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return events.Count(KVXSessionEventConnectSuccess::kType) == 2; }));
+    EXPECT_TRUE(Returns([&] { runner.reset(); }));
+    session.Stop();
 }
 
 }  // namespace session_test

@@ -796,6 +796,7 @@ void CCommonGLDriverBase::logDriverInformation(const char* version) {
     os::Log::write("    Driver ", m_driverName.c_str(), 1);
     const char* renderer = getGLString(m_gl, GL_RENDERER);
     const char* vendor = getGLString(m_gl, GL_VENDOR);
+    m_rendererName = renderer ? renderer : "";
     if (renderer && vendor) {
         os::Log::write("    Renderer ", renderer, 1);
         os::Log::write("    Vendor ", vendor, 1);

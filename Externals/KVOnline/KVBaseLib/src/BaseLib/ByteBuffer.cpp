@@ -1,5 +1,6 @@
 #include "BaseLib/ByteBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace KVBaseLib {
@@ -8,8 +9,13 @@ void ByteBuffer::Write(const void* data, uint32_t length) {
     if (!data || length == 0) return;
     uint64_t end = static_cast<uint64_t>(writePosition) + length;
     if (end > UINT32_MAX) throw BufferException();
-    if (storage.size() < end) storage.resize(static_cast<size_t>(end), 0);
-    std::memcpy(storage.data() + writePosition, data, length);
+    // A gap between the end and the write position reads as zeros; the new bytes are copied
+    // straight in (growing the storage without filling it first).
+    if (storage.size() < writePosition) storage.resize(writePosition, 0);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const size_t over = std::min<size_t>(length, storage.size() - writePosition);
+    if (over > 0) std::memcpy(storage.data() + writePosition, bytes, over);
+    if (over < length) storage.insert(storage.end(), bytes + over, bytes + length);
     writePosition = static_cast<uint32_t>(end);
 }
 

@@ -104,11 +104,18 @@ void KVXConnect::SetSockImp(KVXSockImp* imp) {
     sockImp = imp;
 }
 
+void KVXConnect::ClearReceiveBuffer() {
+    std::memset(receiveBuffer, 0, receiveWritten);
+    receiveWritten = 0;
+}
+
 uint32_t KVXConnect::SetSendData(const ByteBuffer& buffer, uint32_t offset) {
-    std::memset(sendBuffer, 0, kSendBufferSize);
     uint32_t available = offset < buffer.Size() ? buffer.Size() - offset : 0;
     uint32_t count = std::min(available, kSendBufferSize);
+    // The zeroed buffer with the bytes: only what the last data left past them is cleared.
+    if (count < sendWritten) std::memset(sendBuffer + count, 0, sendWritten - count);
     if (count > 0) std::memcpy(sendBuffer, buffer.Data() + offset, count);
+    sendWritten = count;
     sendTotal = static_cast<uint16_t>(count);
     sendRemaining = static_cast<uint16_t>(count);
     sendIdle = 0;
@@ -119,19 +126,19 @@ void KVXConnect::ResetSend() {
     sendTotal = 0;
     sendRemaining = 0;
     sendIdle = 1;
-    std::memset(sendBuffer, 0, kSendBufferSize);
+    // The bytes left behind are cleared by the next SetSendData, before anything reads the buffer.
 }
 
 int32_t KVXConnect::HandleError(int32_t kind) {
     switch (kind) {
     case 0:
         KV_LOG(kError, "returned EOF from [%s: %d].\n", Shown(GetHost()), static_cast<int>(port));
-        std::memset(receiveBuffer, 0, kReceiveBufferSize);
+        ClearReceiveBuffer();
         return -3;
     case 1:
         KV_LOG(kError, "failed [%s] [%s:%d].\n", std::strerror(sockImp->GetLastError()), Shown(GetHost()),
                static_cast<int>(port));
-        std::memset(receiveBuffer, 0, kReceiveBufferSize);
+        ClearReceiveBuffer();
         return -1;
     case 2:
         KV_LOG(kError, " got EAGAIN form [%s:%d].\n", Shown(GetHost()), static_cast<int>(port));
@@ -399,7 +406,10 @@ int32_t KVXTcpConnect::SendData() {
 }
 
 int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
-    std::memset(receiveBuffer, 0, kReceiveBufferSize);
+    ClearReceiveBuffer();
+    // Whatever the read wrote is cleared before the next one; a failed read is taken to have
+    // written anything.
+    receiveWritten = kReceiveBufferSize;
     int32_t received;
     if (useSSL == 1 && ssl) {
         received = SSL_read(ssl, receiveBuffer, static_cast<int>(kReceiveBufferSize));
@@ -423,6 +433,7 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
         received = sockImp->Recv(receiveBuffer, static_cast<int32_t>(kReceiveBufferSize), 0);
     }
     if (received > 0) {
+        receiveWritten = static_cast<uint32_t>(received);
         KV_LOG(kTrace, "Received [%d] bytes.", received);
         if (data) *data = receiveBuffer;
         return received;
@@ -435,6 +446,8 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
     KV_LOG(kError, "error");
     return received;
 }
+
+bool KVXTcpConnect::HasBufferedData() const { return useSSL == 1 && ssl && SSL_pending(ssl) > 0; }
 
 int32_t KVXTcpConnect::GetNonBlockConnectState() {
     if (certificateRejected) return KVXSockImp::kConnectFailed;

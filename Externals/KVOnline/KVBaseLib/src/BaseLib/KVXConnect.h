@@ -43,6 +43,9 @@ public:
     // session tickets, or a record not yet whole); another negative value on an error.
     virtual int32_t RecvData(const uint8_t** data) = 0;
     virtual int32_t GetNonBlockConnectState();
+    // True when received bytes wait inside the connection (TLS records already read from the
+    // socket), so a wait on the socket would not see them.
+    virtual bool HasBufferedData() const { return false; }
 
     void SetConnectAddr(const char* host, int32_t port);
     // Ignored for none; otherwise replaces (and deletes) the current socket.
@@ -77,6 +80,10 @@ protected:
     uint16_t sendRemaining = 0;
     uint8_t* sendBuffer = nullptr;
     uint8_t sendIdle = 1;
+    // The buffers are zero past these counts: clearing a buffer clears only what was written.
+    uint32_t receiveWritten = 0;
+    uint32_t sendWritten = 0;
+    void ClearReceiveBuffer();
     // Set only while use TLS is 1.
     int32_t useSSL = 0;
     bool contentTrace = true;
@@ -129,6 +136,7 @@ public:
     int32_t SendData() override;
     int32_t RecvData(const uint8_t** data) override;
     int32_t GetNonBlockConnectState() override;
+    bool HasBufferedData() const override;
 
     bool IsCertificateRejected() const { return certificateRejected != 0; }
     bool IsTcpConnected() const { return tcpConnected != 0; }

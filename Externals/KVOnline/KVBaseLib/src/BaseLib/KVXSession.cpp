@@ -4,7 +4,12 @@
 #include "BaseLib/KVXConnect.h"
 #include "BaseLib/Log.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 
 namespace KVBaseLib {
 
@@ -24,6 +29,60 @@ KVXSession::~KVXSession() {
     delete connection;
     connection = nullptr;
     DiscardQueue();
+    const int wake = wakeDescriptor.exchange(-1);
+    if (wake >= 0) ::close(wake);
+}
+
+bool KVXSession::EnableWaiting() {
+    if (wakeDescriptor.load(std::memory_order_acquire) >= 0) return true;
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) return false;
+    int expected = -1;
+    if (!wakeDescriptor.compare_exchange_strong(expected, wake)) ::close(wake);
+    return true;
+}
+
+void KVXSession::Wake() {
+    const int wake = wakeDescriptor.load(std::memory_order_acquire);
+    if (wake < 0) return;
+    const uint64_t one = 1;
+    // A full counter still reads as ready: a failed write loses no wake-up.
+    [[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof one);
+}
+
+void KVXSession::WaitForWork(int32_t timeoutMs) {
+    knownReadiness = -1;
+    const int wake = wakeDescriptor.load(std::memory_order_acquire);
+    int32_t s = GetState();
+    if (s == kClosing) return;
+    KVXSockImp* socket = connection ? connection->GetSockImp() : nullptr;
+    bool forWrite = false;
+    int32_t waitMs = timeoutMs;
+    if (s == kConnected && socket && socket->GetDescriptor() >= 0) {
+        // Bytes the TLS layer has already taken from the socket are not seen by a wait on it.
+        if (connection->HasBufferedData()) return;
+        forWrite = sending != nullptr || !sendQueue.Empty();
+    } else {
+        // The connect's steps (name lookup, TCP connect, TLS handshake) are polled.
+        if (s == kConnecting && (waitMs < 0 || waitMs > kConnectStepMs)) waitMs = kConnectStepMs;
+        socket = nullptr;
+    }
+    if (wake < 0 && (waitMs < 0 || waitMs > kConnectStepMs)) waitMs = kConnectStepMs;
+    int32_t ready = socket ? socket->Wait(forWrite, wake, waitMs) : 0;
+    if (!socket) {
+        pollfd p{};
+        p.fd = wake;
+        p.events = POLLIN;
+        ::poll(&p, wake >= 0 ? 1 : 0, waitMs < 0 ? -1 : waitMs);
+        ready = (p.revents & POLLIN) ? KVXSockImp::kWoken : 0;
+    }
+    if (ready > 0 && (ready & KVXSockImp::kWoken)) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t taken = ::read(wake, &count, sizeof count);
+    }
+    // A wake-up may have come for something the wait did not watch (a new buffer to send): the
+    // step then polls for itself.
+    knownReadiness = socket && ready > 0 && !(ready & KVXSockImp::kWoken) ? ready : -1;
 }
 
 void KVXSession::SetState(int32_t s) {
@@ -49,6 +108,8 @@ int32_t KVXSession::Update() {
     case kClosing: handleStatusClose(); break;
     default: break;
     }
+    // A wait's answer is good for the step right after it only.
+    knownReadiness = -1;
     return 1;
 }
 
@@ -83,16 +144,20 @@ int32_t KVXSessionTcp::InitConnection() {
 }
 
 void KVXSessionTcp::Start() {
-    MutexGuard guard(stateLock);
-    if (state.load(std::memory_order_relaxed) != kIdle || !connection) return;
-    state.store(kConnecting, std::memory_order_release);
-    connection->GetSockImp()->SetConnectState(KVXSockImp::kConnectIdle);
+    {
+        MutexGuard guard(stateLock);
+        if (state.load(std::memory_order_relaxed) != kIdle || !connection) return;
+        state.store(kConnecting, std::memory_order_release);
+        connection->GetSockImp()->SetConnectState(KVXSockImp::kConnectIdle);
+    }
+    Wake();
 }
 
 void KVXSessionTcp::Stop() {
     DiscardQueue();
     if (connection) connection->CloseSocket();
     SetState(kIdle);
+    Wake();
 }
 
 void KVXSessionTcp::handleStatusInit() {
@@ -126,9 +191,12 @@ void KVXSessionTcp::handleStatusInit() {
 
 void KVXSessionTcp::handleStatusConnected() {
     KVXSockImp* socket = connection->GetSockImp();
-    if (socket->Select(KVXSockImp::kSelectRead) != 0) HandleRecv();
+    // Stepped on a session thread right after its wait: the wait's answer stands for the polls.
+    const int32_t known = knownReadiness;
+    knownReadiness = -1;
+    if (known >= 0 ? (known & KVXSockImp::kReadable) != 0 : socket->Select(KVXSockImp::kSelectRead) != 0) HandleRecv();
     if (GetState() != kConnected) return;
-    if (socket->Select(KVXSockImp::kSelectWrite) != 0) HandleSend();
+    if (known >= 0 ? (known & KVXSockImp::kWritable) != 0 : socket->Select(KVXSockImp::kSelectWrite) != 0) HandleSend();
 }
 
 void KVXSessionTcp::HandleRecv() {
@@ -187,6 +255,32 @@ void KVXSessionTcp::HandleSend() {
     SetState(kClosing);
     KVXSessionEventIoError e(connection->GetSockImp()->GetLastError());
     Dispatch(e);
+}
+
+// ---- KVXSessionThread ----
+
+KVXSessionThread::KVXSessionThread(KVXSession& s, int32_t waitMs) : session(s), idleWaitMs(waitMs) {
+    session.EnableWaiting();
+}
+
+KVXSessionThread::~KVXSessionThread() {
+    if (running) Stop();
+}
+
+int32_t KVXSessionThread::OnThreadStart() {
+    running = true;
+    return 0;
+}
+
+int32_t KVXSessionThread::OnThreadStop() {
+    running = false;
+    return 0;
+}
+
+int32_t KVXSessionThread::RunOnce() {
+    session.Update();
+    if (!IsStopRequested()) session.WaitForWork(idleWaitMs);
+    return 0;
 }
 
 }  // namespace KVBaseLib

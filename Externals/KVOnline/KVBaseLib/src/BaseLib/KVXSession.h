@@ -1,11 +1,14 @@
 // A session turns a connection into a small state machine that the caller advances with Update:
 // idle, connecting, connected, closing. Outgoing ByteBuffers wait in a swap queue (any thread may
 // add) and go out one at a time; what happens is dispatched as session events on the caller's
-// thread, each living only for its dispatch.
+// thread, each living only for its dispatch. Update never waits: the game steps its sessions from
+// the frame. A session may instead run on a thread of its own (KVXSessionThread), which waits
+// between steps until there is something to do.
 #pragma once
 
 #include "BaseLib/EventDispatcher.h"
 #include "BaseLib/Mutex.h"
+#include "BaseLib/Thread.h"
 #include "BaseLib/ThreadSafeSwapQueue.h"
 
 #include <atomic>
@@ -90,8 +93,24 @@ public:
     // Runs the current state's handler (1) when the connection exists or the state is 2; else 0.
     virtual int32_t Update();
 
-    // Takes ownership of the buffer (any thread).
-    void Enqueue(ByteBuffer* buffer) { sendQueue.Enqueue(buffer); }
+    // Takes ownership of the buffer (any thread); a waiting session thread wakes up for it.
+    void Enqueue(ByteBuffer* buffer) {
+        sendQueue.Enqueue(buffer);
+        Wake();
+    }
+
+    // For a session that runs on a thread of its own: opens the wake-up that Enqueue, Start, Stop
+    // and Wake signal (false when the system gives none; WaitForWork then waits in short steps).
+    // Called before the thread starts.
+    bool EnableWaiting();
+    // Waits at most timeoutMs until the next Update has something to do: data or a close to read,
+    // room to write while something is waiting to be sent, a new buffer, a change of state, a
+    // Wake. While the connect runs (name lookup, TCP connect, TLS handshake, each on its own
+    // clock) it waits at most kConnectStepMs. Returns at once in the closing state.
+    void WaitForWork(int32_t timeoutMs);
+    // Ends a wait of WaitForWork (any thread).
+    void Wake();
+    static constexpr int32_t kConnectStepMs = 5;
     int32_t GetState() const { return state.load(std::memory_order_acquire); }
     int32_t IsInitialised() const { return initialised; }
     KVXConnect* GetConnection() const { return connection; }
@@ -123,6 +142,37 @@ protected:
     // than the connection's send buffer goes in pieces.
     ByteBuffer* sending = nullptr;
     uint32_t sendingOffset = 0;
+    // The wake-up of a waiting session thread (an eventfd), -1 without one.
+    std::atomic<int> wakeDescriptor{-1};
+    // What the last WaitForWork found the socket ready for (KVXSockImp::Wait's bits), taken by
+    // the next connected step instead of polling again; -1 when unknown (the step polls).
+    int32_t knownReadiness = -1;
+};
+
+// Runs a session on a thread of its own: each turn is one Update and then a wait for work
+// (KVXSession::WaitForWork, at most idleWaitMs). The session's events are dispatched on this
+// thread, so its listeners must be safe to call from it. While the thread runs, only Enqueue may
+// be called on the session from other threads: Start the session before Start of the thread and
+// Stop it after Stop of the thread (which wakes the wait and joins).
+class KVXSessionThread : public Thread {
+public:
+    static constexpr int32_t kIdleWaitMs = 1000;
+
+    explicit KVXSessionThread(KVXSession& session, int32_t idleWaitMs = kIdleWaitMs);
+    // Stops the thread when it still runs.
+    ~KVXSessionThread() override;
+
+protected:
+    int32_t RunOnce() override;
+    void WakeForStop() override { session.Wake(); }
+
+private:
+    KVXSession& session;
+    int32_t idleWaitMs;
+    bool running = false;
+
+    int32_t OnThreadStart() override;
+    int32_t OnThreadStop() override;
 };
 
 class KVXSessionTcp : public KVXSession {

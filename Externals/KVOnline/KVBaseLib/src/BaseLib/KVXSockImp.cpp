@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -97,6 +98,33 @@ unsigned long long Ticks() { return static_cast<unsigned long long>(KV_API_GETTI
 
 }  // namespace
 
+int32_t KVXSockImp::Wait(bool forWrite, int32_t wakeDescriptor, int32_t timeoutMs) {
+    pollfd p[2]{};
+    nfds_t count = 0;
+    if (descriptor >= 0) {
+        p[count].fd = descriptor;
+        p[count].events = static_cast<short>(POLLIN | (forWrite ? POLLOUT : 0));
+        ++count;
+    }
+    const nfds_t wake = count;
+    if (wakeDescriptor >= 0) {
+        p[count].fd = wakeDescriptor;
+        p[count].events = POLLIN;
+        ++count;
+    }
+    int rc = ::poll(count > 0 ? p : nullptr, count, timeoutMs < 0 ? -1 : timeoutMs);
+    if (rc < 0) return errno == EINTR ? 0 : -1;
+    int32_t ready = 0;
+    if (descriptor >= 0) {
+        const short r = p[0].revents;
+        if (r & POLLNVAL) return -1;
+        if (r & (POLLIN | POLLERR | POLLHUP)) ready |= kReadable;
+        if (forWrite && (r & (POLLOUT | POLLERR | POLLHUP))) ready |= kWritable;
+    }
+    if (wakeDescriptor >= 0 && (p[wake].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL))) ready |= kWoken;
+    return ready;
+}
+
 KVXSockImp* KVXSockImpFactory::GetSockImp() { return new KVXSockPosixImp(); }
 
 KVXSockPosixImp::KVXSockPosixImp() {
@@ -151,6 +179,12 @@ int32_t KVXSockPosixImp::CreateSocket(int32_t type) {
             KV_LOG(kError, "error");
         }
         return 0;
+    }
+    if (type == kTypeTcp) {
+        // Data goes out as it is given: a buffer longer than the connection's send buffer leaves
+        // a short last piece, which would otherwise wait for the peer's acknowledgement.
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     descriptor = fd;
     socketType = type;

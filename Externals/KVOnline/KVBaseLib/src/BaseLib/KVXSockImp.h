@@ -2,7 +2,8 @@
 // and the one implementation on IPv4 POSIX sockets. Nothing here blocks the caller: names are
 // resolved on one process-wide lookup thread (with a ten-entry cache of resolved hosts), the
 // connect is non-blocking and driven by repeated ConnectByName calls, and readiness is polled
-// with a zero wait. Elapsed times read the monotonic clock (platform/clock).
+// with a zero wait. Only a session on a thread of its own (KVXSessionThread) waits, through Wait.
+// Elapsed times read the monotonic clock (platform/clock).
 #pragma once
 
 #include <netinet/in.h>
@@ -37,6 +38,10 @@ public:
     // Select modes.
     static constexpr int32_t kSelectRead = 0;
     static constexpr int32_t kSelectWrite = 1;
+    // What Wait found ready.
+    static constexpr int32_t kReadable = 1;
+    static constexpr int32_t kWritable = 2;
+    static constexpr int32_t kWoken = 4;
 
     KVXSockImp() = default;
     virtual ~KVXSockImp() = default;
@@ -51,6 +56,11 @@ public:
     // Readiness with no wait: mode 0 readable, 1 writable; -1 without a descriptor or for another
     // mode.
     virtual int32_t Select(int32_t mode) = 0;
+    // Waits at most timeoutMs (a negative time-out: no limit) until the socket is readable, or
+    // writable when forWrite, or wakeDescriptor (-1 for none) is readable. Returns the bits of what
+    // is ready, 0 at the time-out, -1 on an error. Without a descriptor only the wake-up counts.
+    // An error or a hang-up counts as readable and writable: the next read or write reports it.
+    virtual int32_t Wait(bool forWrite, int32_t wakeDescriptor, int32_t timeoutMs);
     virtual int32_t Send(const void* data, int32_t length) = 0;
     virtual int32_t Recv(void* buffer, int32_t capacity, int32_t flags) = 0;
     // Never accepts here: 0.

@@ -1,28 +1,19 @@
 #include "OnlineLib/ServiceText.h"
 
-#include <json/reader.h>
+#include "platform/json/JsonReader.h"
 
 #include <cctype>
-#include <exception>
 #include <limits>
-#include <memory>
 
 namespace KVonlineLib {
 
 bool ReadJson(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
+    platform::json::ReadRules rules;
+    rules.collectComments = true;
     // Deeply nested replies are refused before they can exhaust the stack.
-    builder["stackLimit"] = 200;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    rules.depthLimit = 200;
     Json::Value parsed;
-    std::string errors;
-    try {
-        // The reader throws once the nesting passes the limit.
-        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (!platform::json::ParseJson(text, parsed, nullptr, rules)) return false;
     root = std::move(parsed);
     return true;
 }
