@@ -32,6 +32,7 @@
 #include "Online/XPlayerUtils.h"
 #include "platform/net/Connectivity.h"
 #include "menus/MenuPilot.h"
+#include "menus/OptionsPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "swfplayer/character.h"
@@ -124,6 +125,18 @@ void noteSlowFrame(long long frame, std::chrono::steady_clock::time_point lastSt
     if (update > kSlowFrameMs || gap > kSlowFrameMs)
         Detail("slow frame %lld: %lld ms since the last, its update %lld ms", frame, gap, update);
 }
+
+// The run's window for the options page (none headless): fullscreen asked for there is done by
+// the main loop as F11 does it (the window's resize follows, the choice is kept for next time).
+int s_fullscreenAsked = -1;
+platform::gl::IGLContext* optionsWindow() {
+    platform::device::GLView* view = platform::device::GLView::instance();
+    platform::gl::IGLContext* context = view ? view->context() : nullptr;
+    return context && context->isWindowed() ? context : nullptr;
+}
+bool optionsWindowed() { return optionsWindow() != nullptr; }
+bool optionsFullscreen() { return optionsWindow() && optionsWindow()->isFullscreen(); }
+void askFullscreen(bool on) { s_fullscreenAsked = on ? 1 : 0; }
 
 // True when the file holds at least one PEM certificate, all of them readable.
 bool IsPemCertificateFile(const char* path) {
@@ -1626,8 +1639,24 @@ int runLauncher(int argc, char** argv) {
         return ok;
     };
     GetMenuMainHooks().openSocialPortal = RequestSocialPortal;
+    GetOptionsWindowHooks() = {optionsWindowed, optionsFullscreen, askFullscreen};
+    struct ForgetOptionsWindow {
+        ~ForgetOptionsWindow() {
+            GetOptionsWindowHooks() = {};
+            s_fullscreenAsked = -1;
+        }
+    } forgetOptionsWindow;
     services.pollPlatform = [&] {
         platform::input::Event e;
+        if (s_fullscreenAsked >= 0) {
+            const bool on = s_fullscreenAsked == 1;
+            s_fullscreenAsked = -1;
+            if (ctx && ctx->isWindowed() && ctx->isFullscreen() != on) {
+                e.kind = platform::input::EventKind::ToggleFullscreen;
+                handle(e);
+                return true;
+            }
+        }
         if (sdlInput && sdlInput->poll(e)) {
             handle(e);
             return true;

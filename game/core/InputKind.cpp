@@ -23,3 +23,13 @@ void SetTouchScreenPresent(bool present) { s_touchScreen = present; }
 bool LastTouchFromMouse() { return s_touchFromMouse; }
 
 void NoteTouchFromMouse(bool mouse) { s_touchFromMouse = mouse; }
+
+const char* InputWordingSuffix() {
+    if (s_serial == 0 && s_touchScreen) return "";
+    switch (s_lastInput) {
+    case InputKind::Keyboard: return "_KEYS";
+    case InputKind::Controller: return "_PAD";
+    case InputKind::Touch: return s_touchFromMouse ? "_MOUSE" : "";
+    }
+    return "";
+}

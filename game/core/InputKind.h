@@ -21,3 +21,9 @@ void NoteTouchFromMouse(bool mouse);
 // menus and the on-screen controls, but it is not what drives the car when a race begins.
 bool HasTouchScreen();
 void SetTouchScreenPresent(bool present);
+
+// The ending of the texts' names worded for the input the player uses now: "_KEYS" for the
+// keyboard, "_MOUSE" for a mouse, "_PAD" for a game controller, "" for a finger on a touch screen
+// (also before any input on a machine with one). A text named so ("MM_TOUCH_TO_START_KEYS")
+// stands in for the touch-worded one while that input is in use.
+const char* InputWordingSuffix();

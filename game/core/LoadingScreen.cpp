@@ -140,8 +140,8 @@ void initEventRace(Game& game) {
         "", "", tipText.c_str(), name.c_str(), static_cast<double>(t), static_cast<double>(game.m_nRaceType),
         typeName.c_str(), label1.c_str(), amount1.c_str(), label2.c_str(), amount2.c_str(), text(kGoalsHeading)};
     callInit(args, kArgumentCount);
-    GetLoadingMovie().SetText("extra_bonus.txt_bonus_title1", title1.c_str(), false);
-    GetLoadingMovie().SetText("extra_bonus.txt_bonus_title2", title2.c_str(), false);
+    GetLoadingMovie().SetText("extra_bonus.txt_bonus_title1", title1.c_str(), true);
+    GetLoadingMovie().SetText("extra_bonus.txt_bonus_title2", title2.c_str(), true);
 }
 
 void initRace(Game& game) {

@@ -9,6 +9,7 @@
 #include "core/StateStack.h"
 #include "race/GS_Race.h"
 
+#include "swfplayer/as_value.h"
 #include "swfplayer/sprite_instance.h"
 
 #include "os.h"
@@ -132,6 +133,7 @@ void MenuNavigator::Hover(int32_t x, int32_t y) {
 
 void MenuNavigator::Reset() {
     SetFocus(nullptr, nullptr);
+    m_popupAnswer = nullptr;
     m_keys.clear();
     m_hoverPending = false;
     m_keyMode = false;
@@ -148,6 +150,7 @@ bool MenuNavigator::FocusValid() const {
 }
 
 void MenuNavigator::SetFocus(T_SWFMovie* movie, swfplayer::character* ch) {
+    m_focusPlaced = false;
     if (movie == m_focusMovie && ch == m_focus.get_ptr()) return;
     // A movie unloaded since has forgotten its highlight itself.
     if (m_focusMovie && m_focusMovie->GetMovieSerial() == m_focusSerial) m_focusMovie->SetHighlight(nullptr);
@@ -276,6 +279,25 @@ void MenuNavigator::SortRows(std::vector<Target>& targets) {
     }
 }
 
+int32_t MenuNavigator::FocusRank(swfplayer::character* ch) {
+    swfplayer::as_value mark;
+    if (!ch || !ch->get_member("qxFocus", &mark) || !mark.is_number()) return 2;
+    const double rank = mark.to_number();
+    return rank >= 0 && rank <= 3 ? static_cast<int32_t>(rank) : 2;
+}
+
+int32_t MenuNavigator::StartIndex(const std::vector<Target>& targets) {
+    int32_t best = -1, bestRank = 4;
+    for (int32_t i = 0; i < static_cast<int32_t>(targets.size()); ++i) {
+        const int32_t rank = FocusRank(targets[static_cast<std::size_t>(i)].character.get_ptr());
+        if (rank < bestRank) {
+            best = i;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
 int32_t MenuNavigator::Nearest(const std::vector<Target>& targets, int32_t from, MenuKey direction) {
     if (from < 0 || from >= static_cast<int32_t>(targets.size()) || !isDirection(direction)) return -1;
     const Target& f = targets[static_cast<std::size_t>(from)];
@@ -295,6 +317,8 @@ int32_t MenuNavigator::Nearest(const std::vector<Target>& targets, int32_t from,
         const float along = sign * (horizontal ? t.CentreX() - f.CentreX() : t.CentreY() - f.CentreY());
         const float across = std::fabs(horizontal ? t.CentreY() - f.CentreY() : t.CentreX() - f.CentreX());
         const bool inBeam = horizontal ? t.y0 < f.y1 && t.y1 > f.y0 : t.x0 < f.x1 && t.x1 > f.x0;
+        // A marked-last button (the store's "Get more") is reached straight ahead only.
+        if (!inBeam && FocusRank(t.character.get_ptr()) == 3) continue;
         const float score = inBeam ? along + across * 0.01f : along + 2.f * across;
         if ((inBeam && !bestInBeam) || (inBeam == bestInBeam && score < bestScore)) {
             best = i;
@@ -318,6 +342,18 @@ bool MenuNavigator::Tap(T_SWFMovie* movie, swfplayer::character* ch, const char*
     const std::string name = ch->get_name().c_str();
     zorvik::os::Log::writef(1, "menus: %s %s", what, name.c_str());
     return movie->TapCharacter(ch, controller);
+}
+
+bool MenuNavigator::StepSlider(MenuKey key) {
+    if ((key != MenuKey::Left && key != MenuKey::Right) || !FocusValid() || !m_focus->is(swfplayer::AS_SPRITE))
+        return false;
+    swfplayer::as_value step;
+    if (!m_focus->get_member("qxStep", &step) || !step.is_object()) return false;
+    swfplayer::smart_ptr<swfplayer::character> hold(m_focus);
+    const swfplayer::as_value direction(key == MenuKey::Right ? 1 : -1);
+    m_focus->call_method("qxStep", &direction, 1);
+    zorvik::os::Log::writef(1, "menus: %s, %s stepped", keyName(key), GetFocusName());
+    return true;
 }
 
 void MenuNavigator::Back(T_SWFManager& movies, const std::vector<Target>& targets) {
@@ -378,7 +414,9 @@ void MenuNavigator::ApplyKey(T_SWFManager& movies, MenuKey key) {
             Tap(targets[0].movie, targets[0].character.get_ptr(), "pressed");
             return;
         }
-        next = key == MenuKey::Previous ? count - 1 : 0;
+        next = key == MenuKey::Previous ? count - 1 : std::max(0, StartIndex(targets));
+    } else if (StepSlider(key)) {
+        return;
     } else if (key == MenuKey::Press) {
         Tap(targets[static_cast<std::size_t>(at)].movie, targets[static_cast<std::size_t>(at)].character.get_ptr(),
             "pressed");
@@ -419,14 +457,59 @@ void MenuNavigator::ApplyHover(T_SWFManager& movies) {
     SetFocus(nullptr, nullptr);
 }
 
+namespace {
+// The button that took the place of one gone: shown in its stead, same parent, same bounds (the
+// language button that names the language now in use).
+bool inItsPlace(swfplayer::character* gone, const MenuNavigator::Target& t) {
+    if (!gone || !t.character || t.character->get_parent() != gone->get_parent()) return false;
+    float a[4], b[4];
+    if (!RenderFX::GetStageBounds(gone, a[0], a[1], a[2], a[3]) ||
+        !RenderFX::GetStageBounds(t.character.get_ptr(), b[0], b[1], b[2], b[3]))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (std::fabs(a[k] - b[k]) > 1.f) return false;
+    return true;
+}
+} // namespace
+
 void MenuNavigator::PlaceFocus(T_SWFManager& movies) {
-    if (m_focus && !FocusValid()) SetFocus(nullptr, nullptr);
-    // Keys keep a focus on the page: a new page starts on its first button, and a pop-up that
-    // came up over the focused button takes the focus to its own first one.
+    swfplayer::smart_ptr<swfplayer::character> gone;
+    T_SWFMovie* goneMovie = nullptr;
+    if (m_focus && !FocusValid()) {
+        if (m_focusMovie && m_focusMovie->IsLoaded() && m_focusMovie->GetMovieSerial() == m_focusSerial) {
+            gone = m_focus;
+            goneMovie = m_focusMovie;
+        }
+        SetFocus(nullptr, nullptr);
+    }
     if (!m_keyMode) return;
+    // Keys keep a focus on the page: a new page starts where it marks, and a pop-up's answer
+    // takes the focus as it shows.
     const std::vector<Target> targets = CollectTargets(movies);
-    if (!targets.empty() && (!m_focus || FocusIndex(targets) < 0))
-        SetFocus(targets.front().movie, targets.front().character.get_ptr());
+    const int32_t start = StartIndex(targets);
+    swfplayer::character* answer = nullptr;
+    if (start >= 0 && FocusRank(targets[static_cast<std::size_t>(start)].character.get_ptr()) == 0)
+        answer = targets[static_cast<std::size_t>(start)].character.get_ptr();
+    const bool newAnswer = answer && answer != m_popupAnswer.get_ptr();
+    m_popupAnswer = answer;
+    if (gone && !newAnswer)
+        for (const Target& t : targets)
+            if (t.movie == goneMovie && inItsPlace(gone.get_ptr(), t)) {
+                SetFocus(t.movie, t.character.get_ptr());
+                return;
+            }
+    if (start < 0) return;
+    const Target& t = targets[static_cast<std::size_t>(start)];
+    // A page shows its parts over a few frames: a focus the keys did not move goes on to a
+    // better start that appears (the main action after the top bar's "Get more").
+    const bool better = m_focus && m_focusPlaced && t.character != m_focus &&
+                        FocusRank(t.character.get_ptr()) < FocusRank(m_focus.get_ptr());
+    // A focus outside the targets (the page behind a pop-up that keeps the keys) moves too.
+    const bool outside = m_focus && FocusIndex(targets) < 0;
+    if (m_focus && !newAnswer && !better && !outside) return;
+    SetFocus(t.movie, t.character.get_ptr());
+    m_focusPlaced = true;
+    zorvik::os::Log::writef(1, "menus: the page's focus starts on %s", t.name.c_str());
 }
 
 void MenuNavigator::Step(T_SWFManager& movies) {

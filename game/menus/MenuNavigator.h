@@ -66,6 +66,11 @@ public:
     // While a pop-up shows (a button of the pop-ups' closing list), only the buttons of its panel
     // (the closing button's parent clip): the page behind it takes no keys.
     static void KeepPopupOnly(std::vector<Target>& targets);
+    // The focus's rank of a button: its qxFocus mark, 2 when unmarked.
+    static int32_t FocusRank(swfplayer::character* ch);
+    // The target a page's focus starts on: the lowest rank, the first in reading order among
+    // equals; -1 for none.
+    static int32_t StartIndex(const std::vector<Target>& targets);
 
     T_SWFMovie* GetFocusMovie() const { return m_focusMovie; }
     swfplayer::character* GetFocus() const { return m_focus.get_ptr(); }
@@ -86,6 +91,8 @@ private:
     void SetFocus(T_SWFMovie* movie, swfplayer::character* ch);
     int32_t FocusIndex(const std::vector<Target>& targets) const;
     bool Tap(T_SWFMovie* movie, swfplayer::character* ch, const char* what);
+    // A focused slider's key step; false when the focus is not a slider.
+    bool StepSlider(MenuKey key);
 
     std::vector<MenuKey> m_keys;
     bool m_hoverPending = false;
@@ -94,4 +101,8 @@ private:
     T_SWFMovie* m_focusMovie = nullptr;
     unsigned m_focusSerial = 0;
     swfplayer::smart_ptr<swfplayer::character> m_focus;
+    // The focus is where the page started it (no key nor hover moved it since).
+    bool m_focusPlaced = false;
+    // The pop-up answer seen last step: a new one takes the focus.
+    swfplayer::smart_ptr<swfplayer::character> m_popupAnswer;
 };

@@ -3,6 +3,8 @@
 #include "menus/FlashDataBase.h"
 #include "menus/RaceHudPage.h"
 #include "menus/T_SWFManager.h"
+#include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
 
 #include "core/AirplayManager.h"
 #include "core/BaseState.h"
@@ -19,6 +21,8 @@
 #include "race/PlayerControl.h"
 #include "race/RaceCar.h"
 #include "sound/SoundManager.h"
+#include "swfplayer/as_object.h"
+#include "swfplayer/sprite_instance.h"
 #include "track/Scene.h"
 #include "track/SceneCamera.h"
 
@@ -127,6 +131,28 @@ void ApplyOptionVolumes(const OptionSliders& s, Profile& profile, OptionsAudio& 
     profile.m_coDriverVolume = float(s.coDriver);
 }
 
+OptionsWindowHooks& GetOptionsWindowHooks() {
+    static OptionsWindowHooks hooks;
+    return hooks;
+}
+
+namespace {
+// The page's members of the desktop's options: whether they show, the window's mode and the
+// language (1 English .. 9 Korean) its language button shows.
+void showWindowOptions() {
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* page = movies ? movies->GetMovie(options_page::kOptionsMovie) : nullptr;
+    swfplayer::sprite_instance* root = page && page->IsLoaded() ? page->GetRootMovie() : nullptr;
+    if (!root) return;
+    const OptionsWindowHooks& window = GetOptionsWindowHooks();
+    const bool desktop = window.windowed && window.windowed();
+    root->set_member("desktop_window", swfplayer::as_value(desktop));
+    root->set_member("fullscreen", swfplayer::as_value(desktop && window.fullscreen && window.fullscreen()));
+    TextManager* texts = TextManager::GetInstance();
+    root->set_member("language_index", swfplayer::as_value(texts ? texts->GetLanguageIndex() : 1));
+}
+} // namespace
+
 void GP_Options::Activate() {
     Profile* profile = GetCurrentProfile();
     if (!profile) return;
@@ -146,12 +172,34 @@ void GP_Options::Activate() {
     f->SetNumber(var("graphics_detail"), m_shownDetailStep);
     if (T_SWFManager* movies = T_SWFManager::FindInstance())
         movies->CallMethod(options_page::kOptionsMovie, "_root", "init_options", nullptr, 0);
+    const TextManager* texts = TextManager::GetInstance();
+    m_language = texts ? texts->GetLanguageIndex() : -1;
+    showWindowOptions();
 }
 
-void GP_Options::OnFlashEvent(const char* name, swfplayer::as_object*) {
+void GP_Options::Update(int dtMs) {
+    (void)dtMs;
+    // The language button's change lays the movies out again without the page's values: they
+    // are read back from the game.
+    const TextManager* texts = TextManager::GetInstance();
+    const int32_t language = texts ? texts->GetLanguageIndex() : -1;
+    if (m_language >= 0 && language != m_language)
+        if (T_SWFManager* movies = T_SWFManager::FindInstance())
+            movies->CallMethod(options_page::kOptionsMovie, "_root", "init_options", nullptr, 0);
+    m_language = language;
+    showWindowOptions();
+}
+
+void GP_Options::OnFlashEvent(const char* name, swfplayer::as_object* arguments) {
     if (!name) return;
     if (std::strcmp(name, "Option Menu") == 0) {
         ApplyOptions();
+    } else if (std::strcmp(name, "Option Window") == 0) {
+        // Fullscreen or a window, as the player chose: the application keeps it.
+        swfplayer::as_value on;
+        const OptionsWindowHooks& window = GetOptionsWindowHooks();
+        if (arguments && arguments->get_member("fullscreen", &on) && window.setFullscreen) window.setFullscreen(on.to_bool());
+        showWindowOptions();
     } else if (std::strcmp(name, "buttonClick") == 0) {
         const char* button = options_page::flash()->GetString(FV_BUTTON_CLICK);
         SoundManager* sound = SoundManager::FindInstance();

@@ -46,9 +46,21 @@ public:
 // view is announced unless the network manager keeps it back.
 void ApplyRaceCameraView(int32_t view, OptionsRaceCamera& race);
 
+// The window of a desktop, as the application runs it: whether the game shows in a window (the
+// options offer fullscreen or a window then, and the language), whether it is fullscreen now,
+// and the player's choice (the application keeps it for the next start). Unset: no window.
+struct OptionsWindowHooks {
+    bool (*windowed)() = nullptr;
+    bool (*fullscreen)() = nullptr;
+    void (*setFullscreen)(bool on) = nullptr;
+};
+OptionsWindowHooks& GetOptionsWindowHooks();
+
 class GP_Options : public GamePage {
 public:
     void Activate() override;
+    // The desktop's options follow the window (F11 too) and the language.
+    void Update(int dtMs) override;
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
     // Every option applied and the profile saved.
     void ApplyOptions();
@@ -57,6 +69,8 @@ public:
 
 private:
     OptionsAudio* m_audio = nullptr;
+    // The language the page's values were shown in: another one shows them again.
+    int32_t m_language = -1;
     // The graphics detail step the screen showed (0: none).
     int32_t m_shownDetailStep = 0;
 };

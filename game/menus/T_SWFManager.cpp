@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "core/ScreenLayout.h"
 #include "core/GameAccessors.h"
+#include "core/InputKind.h"
 #include "core/StateStack.h"
 #include "render/LoadingScreenHook.h"
 #include "render/PostEffectManager.h"
@@ -471,6 +472,13 @@ bool T_SWFManager::SkipsInUpdate(const T_SWFMovie* player) const {
 }
 
 void T_SWFManager::Update(int32_t dtMs) {
+    // Another input in use: the captions take its wording ("Press Return", "Click", "Press A" or
+    // the touch one), the movies' own caption script reading them again.
+    if (const char* wording = InputWordingSuffix(); wording != m_wording) {
+        m_wording = wording;
+        for (T_SWFMovie* player : m_players)
+            if (player && player->IsLoaded()) player->CallMethod("_root", "qxCaptions", nullptr, 0);
+    }
     for (T_SWFMovie* player : m_players)
         if (player->m_bShown && !SkipsInUpdate(player)) SetPlayerViewport(player);
     m_navigator.Step(*this);

@@ -175,6 +175,8 @@ private:
     std::function<int32_t()> m_setSource;
     const int32_t* m_setRow = nullptr;
     MenuNavigator m_navigator;
+    // The input wording the captions were last laid out with (core/InputKind.h).
+    const char* m_wording = nullptr;
 };
 
 // The player hooks the movie manager installs at start-up (also used directly by tests).

@@ -7,6 +7,7 @@
 
 #include "core/Game.h"
 #include "core/GameAccessors.h"
+#include "core/InputKind.h"
 #include "profile/ProfileManager.h"
 #include "sound/SoundManager.h"
 
@@ -101,7 +102,11 @@ const char* T_SWFMovie::getString(const char* group, const char* id) {
     if (!colon || static_cast<std::size_t>(colon - id) > kMaxPackName) return m_string.c_str();
     const std::string pack(id, colon);
     TextManager* texts = TextManager::GetInstance();
-    const char* text = texts ? texts->GetTextByName(pack.c_str(), colon + 1) : nullptr;
+    // The wording of the input in use, where the packs have one.
+    const char* text = nullptr;
+    if (const char* suffix = InputWordingSuffix(); texts && *suffix)
+        text = texts->GetTextByName(pack.c_str(), (std::string(colon + 1) + suffix).c_str());
+    if (!text && texts) text = texts->GetTextByName(pack.c_str(), colon + 1);
     if (text) m_string = text;
     return m_string.c_str();
 }

@@ -216,11 +216,13 @@ TEST_F(MenuKeys, TheMainMenusButtonsAreReachedByTabAndPressedByReturnThenEscGoes
 
 TEST_F(MenuKeys, ArrowsMoveToTheNearestButtonInTheirDirectionAndTabFollowsTheReadingOrder) {
     enter(5);
-    // The first key shows the focus on the first button in reading order without moving it.
+    // The first key shows the focus where the page starts it (its main action, Career, not the
+    // first button in reading order, the store's "Get more") without moving it.
     key(kKeyDown);
     const std::vector<MenuNavigator::Target> targets = navigator().CollectTargets(*m_manager);
     ASSERT_GE(targets.size(), 10u);
-    EXPECT_EQ(focus(), targets.front().name);
+    EXPECT_EQ(targets.front().name, "addCash_btn");
+    EXPECT_EQ(focus(), "btnCareer");
     // Reading order: rows from the top, each from the left.
     for (std::size_t i = 1; i < targets.size(); ++i) {
         const MenuNavigator::Target& a = targets[i - 1];
@@ -345,9 +347,9 @@ TEST_F(MenuKeys, TheMouseHoverMovesTheFocusAndATapInOneFrameIsATap) {
     // Off every button the highlight goes.
     hover(240, 160);
     EXPECT_EQ(focus(), "");
-    // A key brings the focus back: to the first button when none is focused.
+    // A key brings the focus back: where the page starts it when none is focused.
     key(kKeyTab);
-    EXPECT_EQ(focus(), targets.front().name);
+    EXPECT_EQ(focus(), "btnCareer");
 
     // Press and release before one frame (a touchpad's tap): the button does its job.
     const int ox = static_cast<int>(options->CentreX()), oy = static_cast<int>(options->CentreY());

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace window_shapes {
@@ -103,8 +104,11 @@ inline Box viewBox() {
 // A text of a movie on the screen, as the window shows it.
 struct Caption {
     std::string name; // the field's instance name
-    std::string text;
+    std::string text;   // as shown: markup laid out without its tags
+    std::string markup; // as the field holds it
+    bool html = false;
     Box box;          // the field's bound in window pixels
+    float textBottom = 0; // the laid-out lines' lowest descent, window pixels
     std::array<int, 3> colour{};
 };
 
@@ -131,43 +135,99 @@ inline int codePoints(const std::string& text) {
     return n;
 }
 
-// Every movie drawn on the device screen now, with its visible texts (fields holding more than
-// blanks).
+// The text a field shows: markup laid out as formatted text shows without its tags (and its
+// entities read as their characters).
+inline std::string shownText(const swfplayer::edit_text_character& field) {
+    const std::string text = field.get_text().c_str();
+    if (!field.is_html()) return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            const size_t end = text.find('>', i);
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        if (text[i] == '&') {
+            static const std::pair<const char*, char> kEntities[] = {
+                {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            bool named = false;
+            for (const auto& [name, c] : kEntities)
+                if (text.compare(i, std::char_traits<char>::length(name), name) == 0) {
+                    out += c;
+                    i += std::char_traits<char>::length(name) - 1;
+                    named = true;
+                    break;
+                }
+            if (named) continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A movie's visible texts (fields holding more than blanks), their stage bounds mapped to the
+// window by `toWindow`.
+template <typename ToWindow>
+ScreenMovie movieTexts(T_SWFMovie& player, int slot, ToWindow toWindow) {
+    ScreenMovie movie;
+    movie.slot = slot;
+    movie.file = player.GetFileName();
+    const float corners[3][2] = {{0, 0}, {100, 0}, {0, 100}};
+    for (int k = 0; k < 3; ++k) toWindow(corners[k][0], corners[k][1], movie.axes[2 * k], movie.axes[2 * k + 1]);
+    swfplayer::sprite_instance* root = player.GetRootMovie();
+    const swfplayer::array<swfplayer::character*>& found = player.FindCharacters(root, nullptr, RenderFX::FILTER_VISIBLE);
+    std::vector<swfplayer::character*> characters(found.begin(), found.end());
+    for (swfplayer::character* ch : characters) {
+        if (!ch || !ch->is(swfplayer::AS_EDIT_TEXT)) continue;
+        auto* field = static_cast<swfplayer::edit_text_character*>(ch);
+        const std::string text = shownText(*field);
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!RenderFX::GetStageBounds(ch, x0, y0, x1, y1)) continue;
+        Caption caption;
+        caption.name = ch->get_name().c_str();
+        caption.text = text;
+        caption.markup = field->get_text().c_str();
+        caption.html = field->is_html();
+        float ax = 0, ay = 0, bx = 0, by = 0;
+        if (!toWindow(x0, y0, ax, ay) || !toWindow(x1, y1, bx, by)) continue;
+        caption.box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+        float tx = field->get_text_bounds()[0], ty = field->get_text_bounds()[3];
+        field->get_world_matrix().transform(&tx, &ty);
+        float wx = 0;
+        caption.textBottom = caption.box.y1;
+        if (!toWindow(tx / 20.0f, ty / 20.0f, wx, caption.textBottom)) caption.textBottom = caption.box.y1;
+        caption.colour = {field->m_color.m_r, field->m_color.m_g, field->m_color.m_b};
+        movie.captions.push_back(caption);
+    }
+    return movie;
+}
+
+// Every movie drawn on the device screen now, with its visible texts.
 inline std::vector<ScreenMovie> screenMovies(T_SWFManager& movies) {
     std::vector<ScreenMovie> out;
     for (int slot = 0; slot < T_SWFManager::kPlayerCount; ++slot) {
         T_SWFMovie* player = movies.GetMovieInSlot(slot);
         if (!player || !player->m_bShown || !player->m_b2D || player->m_bCode2 || !player->IsLoaded()) continue;
-        ScreenMovie movie;
-        movie.slot = slot;
-        movie.file = player->GetFileName();
-        const float corners[3][2] = {{0, 0}, {100, 0}, {0, 100}};
-        for (int k = 0; k < 3; ++k)
-            stageToWindow(movies, slot, *player, corners[k][0], corners[k][1], movie.axes[2 * k], movie.axes[2 * k + 1]);
-        swfplayer::sprite_instance* root = player->GetRootMovie();
-        const swfplayer::array<swfplayer::character*>& found =
-            player->FindCharacters(root, nullptr, RenderFX::FILTER_VISIBLE);
-        std::vector<swfplayer::character*> characters(found.begin(), found.end());
-        for (swfplayer::character* ch : characters) {
-            if (!ch || !ch->is(swfplayer::AS_EDIT_TEXT)) continue;
-            auto* field = static_cast<swfplayer::edit_text_character*>(ch);
-            const std::string text = field->get_text().c_str();
-            if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-            float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            if (!RenderFX::GetStageBounds(ch, x0, y0, x1, y1)) continue;
-            Caption caption;
-            caption.name = ch->get_name().c_str();
-            caption.text = text;
-            float ax = 0, ay = 0, bx = 0, by = 0;
-            if (!stageToWindow(movies, slot, *player, x0, y0, ax, ay) || !stageToWindow(movies, slot, *player, x1, y1, bx, by))
-                continue;
-            caption.box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-            caption.colour = {field->m_color.m_r, field->m_color.m_g, field->m_color.m_b};
-            movie.captions.push_back(caption);
-        }
-        out.push_back(std::move(movie));
+        out.push_back(movieTexts(*player, slot, [&](float sx, float sy, float& wx, float& wy) {
+            return stageToWindow(movies, slot, *player, sx, sy, wx, wy);
+        }));
     }
     return out;
+}
+
+// The loading screen's movie with its texts: drawn over the game's view, whose top left corner
+// lies at (x0, y0) of the window.
+inline ScreenMovie loadingScreenTexts(T_SWFMovie& loading, float x0, float y0) {
+    return movieTexts(loading, -1, [&](float sx, float sy, float& wx, float& wy) {
+        wx = sx;
+        wy = sy;
+        if (!loading.StageToScreen(wx, wy)) return false;
+        wx += x0;
+        wy += y0;
+        return true;
+    });
 }
 
 // The movie's stage runs across and down the window as it does on its stage: not turned, not
@@ -264,6 +324,35 @@ inline void expectViewDrawn(const Frame& frame, const Box& view, double minShare
     const Box below{0, view.y1, static_cast<float>(frame.width()), static_cast<float>(frame.height())};
     for (const Box& bar : {above, below})
         if (bar.height() >= 1) EXPECT_LE(frame.share(bar, notBlack), 0.001) << "the bar " << describe(bar);
+}
+
+// A texture or a shape in one colour (the road's yellow lines) shows through none of the texts: no
+// pixel of any caption's box lies within a few steps of that colour.
+inline void expectNoColourUnderTexts(const Frame& frame, const ScreenMovie& m, const std::array<int, 3>& colour,
+                                     const char* what) {
+    for (const Caption& c : m.captions) {
+        const double share = frame.share(c.box, [&](const std::array<int, 3>& p) {
+            return std::max({std::abs(p[0] - colour[0]), std::abs(p[1] - colour[1]), std::abs(p[2] - colour[2])}) <= 24;
+        });
+        EXPECT_EQ(share, 0.0) << what << " through \"" << c.text << "\" (" << c.name << ") at " << describe(c.box);
+    }
+}
+
+// Texts with markup are laid out as formatted text: no tag shows.
+inline void expectNoMarkupShown(const ScreenMovie& m) {
+    for (const Caption& c : m.captions) {
+        EXPECT_EQ(c.text.find_first_of("<>"), std::string::npos)
+            << "\"" << c.text << "\" (" << c.name << ") shows its markup";
+        if (c.markup.find("<font") != std::string::npos) EXPECT_TRUE(c.html) << c.name << " holds markup as plain text";
+    }
+}
+
+// Each text's lines end inside its field: a long line wrapped below the field would run over the
+// text under it.
+inline void expectLinesInsideFields(const ScreenMovie& m) {
+    for (const Caption& c : m.captions)
+        EXPECT_LE(c.textBottom, c.box.y1 + 2.f) << "\"" << c.text << "\" (" << c.name << ") runs below its field "
+                                                << describe(c.box) << " to " << c.textBottom;
 }
 
 } // namespace window_shapes

@@ -10,15 +10,20 @@
 
 #include "app/AppShell.h"
 #include "core/AirplayManager.h"
+#include "core/InputKind.h"
+#include "core/LoadingScreen.h"
 #include "core/ScreenLayout.h"
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
+#include "menus/MenuNavigator.h"
+#include "menus/OptionsPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
+#include "profile/EventManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/DeviceDetailSettings.h"
@@ -36,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,10 +55,20 @@ struct Language {
     int index;
 };
 constexpr Language kLanguages[] = {{"english", 1}, {"french", 2}, {"german", 3}, {"japanese", 6}};
+// The menus of the phone-sized, the wide and the full HD window are read in every language.
+constexpr Language kAllLanguages[] = {{"english", 1}, {"french", 2},   {"german", 3},    {"spanish", 4},  {"italian", 5},
+                                      {"japanese", 6}, {"brazilian", 7}, {"chinese", 8}, {"korean", 9}};
+// A career event with two goals: the loading screen shows their amounts in colour.
+constexpr int32_t kEventWithGoals = 2;
+constexpr int32_t kQuickRaceState = 35;
 
 class WindowShapes : public ::testing::Test {
 protected:
-    WindowShapes(int width, int height) : m_width(width), m_height(height) {}
+    // `allLanguages`: the menus in every language, not four; `walkPages`: the pages also walked by
+    // the keys and the mouse (one shape does: what it checks does not depend on the shape).
+    // `race`: the race's frames after the menus'.
+    WindowShapes(int width, int height, bool allLanguages = false, bool walkPages = false, bool race = true)
+        : m_width(width), m_height(height), m_allLanguages(allLanguages), m_walkPages(walkPages), m_raceToo(race) {}
 
     void SetUp() override {
         // The game reaches the shell as it does in the program; the shell chose the layout for
@@ -102,13 +118,18 @@ protected:
     }
     // The game's drawing of one frame, read back from the window's surface.
     Frame draw() {
+        return drawn([&] { m_game->Render(); });
+    }
+    template <typename Render>
+    Frame drawn(Render render) {
+        const int w = m_width, h = m_height;
         m_game->BeginScreen();
-        m_game->Render();
-        std::vector<unsigned char> rgba(static_cast<size_t>(m_width) * m_height * 4);
+        render();
+        std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         m_game->EndScreen();
-        return Frame(m_width, m_height, std::move(rgba));
+        return Frame(w, h, std::move(rgba));
     }
     // The language as its button on the first-language page sets it, shown by the next update.
     void setLanguage(const Language& language) {
@@ -192,13 +213,180 @@ protected:
         EXPECT_LE(map.bottom, view.height());
     }
 
+    // The loading screen of a career event with goals, drawn as the race start draws it: its texts
+    // laid out apart and formatted (the goals' amounts in colour, no markup), on a ground the road's
+    // lines do not run through.
+    void expectLoadingScreenReads(const Language& language) {
+        EventManager* events = m_game->GetEventManager();
+        ASSERT_NE(events, nullptr);
+        ASSERT_GE(events->FindEvent(kEventWithGoals), 0);
+        m_game->m_bEventRace = true;
+        m_game->m_nEventId = kEventWithGoals;
+        m_game->m_nRaceType = 5;
+        ShowLoadingScreen(true);
+        const Frame frame = drawn([] { RenderLoadingScreen(); });
+        frame.keep(shapeName() + "-loading-" + language.name);
+        // Drawn over the game's view, where the window shows it.
+        const Box view = viewBox();
+        const ScreenMovie loading = loadingScreenTexts(GetLoadingMovie(), view.x0, view.y0);
+        bool goal = false;
+        for (const Caption& c : loading.captions) goal = goal || c.name == "txt_bonus_title1";
+        EXPECT_TRUE(goal) << "the first goal shows";
+        expectReadableMovies(frame, {loading});
+        expectNoMarkupShown(loading);
+        expectLinesInsideFields(loading);
+        expectNoColourUnderTexts(frame, loading, {0xf0, 0xd0, 0x40}, "a road line");
+        HideLoadingScreen();
+        m_game->m_bEventRace = false;
+        m_game->m_nRaceType = 0;
+    }
+
+    MenuNavigator& navigator() { return movies().GetNavigator(); }
+    std::string focus() { return navigator().GetFocusName(); }
+    // Updates until the focus is on the button (a page opening takes some frames).
+    ::testing::AssertionResult focusReaches(const char* button, int frames = 150) {
+        for (int f = 0; f < frames && focus() != button; ++f) update(1);
+        if (focus() == button) return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "the focus is on \"" << focus() << "\", not " << button << " (state " << stack().GetCurrentId()
+                << "); the buttons and their ranks:";
+        for (const MenuNavigator::Target& t : navigator().CollectTargets(movies()))
+            failure << " " << t.name << "=" << MenuNavigator::FocusRank(t.character.get_ptr());
+        return failure;
+    }
+    // A page's camera and panels come to rest before the player presses on.
+    void settle() { update(45); }
+    void key(MenuKey k, int frames = 2) {
+        NoteInputKind(InputKind::Keyboard);
+        navigator().QueueKey(k);
+        update(frames);
+    }
+    // The value a slider of the options page shows, as the page's _root holds it.
+    double optionValue(const char* member) {
+        T_SWFMovie* focused = navigator().GetFocusMovie();
+        swfplayer::as_value v;
+        if (!focused || !focused->GetRootMovie()->get_member(member, &v)) return -1;
+        return v.to_number();
+    }
+    // A mouse click at a window point, as the view's input makes one.
+    void click(float x, float y) {
+        NoteInputKind(InputKind::Touch);
+        NoteTouchFromMouse(true);
+        m_game->Push(0, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
+        update(1);
+        m_game->Push(2, static_cast<int32_t>(x), static_cast<int32_t>(y), nullptr);
+        update(2);
+    }
+    const MenuNavigator::Target* target(const std::vector<MenuNavigator::Target>& targets, const char* name) {
+        for (const MenuNavigator::Target& t : targets)
+            if (t.name == name) return &t;
+        return nullptr;
+    }
+
+    // The pages walked with the keys: each page's focus starts on its main action (Career on the
+    // main menu, the first open event, Race! marked on the quick race: in this headless garage the
+    // keys reach no button of the right-hand column of those screens), never on the store's "Get
+    // more"; the options' volume slider moves by its step
+    // with Left and Right and a click on its track sets the value there; on a desktop the options
+    // offer fullscreen and the language.
+    void walkThePages() {
+        navigator().Reset();
+        key(MenuKey::Down);
+        EXPECT_TRUE(focusReaches("btnCareer"));
+        key(MenuKey::Press);
+        EXPECT_TRUE(focusReaches("btn_event_0")) << "the first open event";
+        settle();
+        key(MenuKey::Back);
+        EXPECT_TRUE(focusReaches("btnCareer")) << "back on the main menu";
+        settle();
+        key(MenuKey::Down);
+        EXPECT_EQ(focus(), "btnQuickRace");
+        key(MenuKey::Press);
+        for (int f = 0; f < 150 && stack().GetCurrentId() != kQuickRaceState; ++f) update(1);
+        settle();
+        // The quick race's screen stands beside the garage's camera in this window: its Race! is
+        // marked as the page's main action.
+        T_SWFMovie* quickRace = navigator().GetFocusMovie();
+        ASSERT_NE(quickRace, nullptr);
+        swfplayer::character* race = quickRace->FindCharacter("btn_race");
+        ASSERT_NE(race, nullptr);
+        EXPECT_EQ(MenuNavigator::FocusRank(race), 1);
+        key(MenuKey::Back);
+        EXPECT_TRUE(focusReaches("btnCareer"));
+        settle();
+
+        // The options: Tab to the master volume.
+        for (int k = 0; k < 5; ++k) key(MenuKey::Down);
+        EXPECT_EQ(focus(), "btnOptions");
+        key(MenuKey::Press);
+        settle();
+        for (int k = 0; k < 40 && focus() != "sld_master"; ++k) key(MenuKey::Next, 1);
+        ASSERT_EQ(focus(), "sld_master");
+        const double before = optionValue("sound_master_lvl");
+        key(MenuKey::Left);
+        EXPECT_EQ(focus(), "sld_master") << "Left moves the slider, not the focus";
+        const double lower = optionValue("sound_master_lvl");
+        EXPECT_EQ(lower, std::max(0.0, before - 5)) << "one step of five";
+        key(MenuKey::Right);
+        key(MenuKey::Right);
+        EXPECT_EQ(optionValue("sound_master_lvl"), std::min(100.0, lower + 10));
+        Profile* profile = GetCurrentProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(profile->m_masterVolume, static_cast<int>(optionValue("sound_master_lvl"))) << "the game took it";
+        // A click a quarter along the track sets the value there.
+        const std::vector<MenuNavigator::Target> targets = navigator().CollectTargets(movies());
+        const MenuNavigator::Target* slider = target(targets, "sld_master");
+        ASSERT_NE(slider, nullptr);
+        click(slider->x0 + (slider->x1 - slider->x0) * 0.25f, slider->CentreY());
+        const double clicked = optionValue("sound_master_lvl");
+        EXPECT_GT(clicked, 5);
+        EXPECT_LT(clicked, 40);
+        EXPECT_EQ(profile->m_masterVolume, static_cast<int>(clicked));
+
+        // On a desktop the page offers fullscreen or a window and the language.
+        EXPECT_EQ(target(targets, "btn_fullscreen"), nullptr) << "no window, no window options";
+        key(MenuKey::Back);
+        EXPECT_TRUE(focusReaches("btnCareer"));
+        settle();
+        static bool fullscreen = false;
+        static int asked = -1;
+        fullscreen = false;
+        asked = -1;
+        GetOptionsWindowHooks() = {[] { return true; }, [] { return fullscreen; }, [](bool on) { asked = on ? 1 : 0; }};
+        for (int k = 0; k < 5; ++k) key(MenuKey::Down);
+        key(MenuKey::Press);
+        settle();
+        for (int k = 0; k < 40 && focus() != "btn_fullscreen"; ++k) key(MenuKey::Next, 1);
+        ASSERT_EQ(focus(), "btn_fullscreen");
+        {
+            SCOPED_TRACE("the options");
+            const Frame options = draw();
+            options.keep(shapeName() + "-options");
+            expectReadableMovies(options, screenMovies(movies()));
+        }
+        key(MenuKey::Press);
+        EXPECT_EQ(asked, 1) << "the window goes fullscreen";
+        for (int k = 0; k < 40 && focus().rfind("btn_language_", 0) != 0; ++k) key(MenuKey::Next, 1);
+        ASSERT_EQ(focus(), "btn_language_english");
+        key(MenuKey::Press, 4);
+        EXPECT_EQ(TextManager::GetInstance()->GetLanguageIndex(), 2) << "the next language, French";
+        EXPECT_EQ(GetCurrentProfile()->GetLanguage(), 2) << "kept in the profile";
+        EXPECT_TRUE(focusReaches("btn_language_french")) << "the button shows the language now in use";
+        key(MenuKey::Back);
+        EXPECT_TRUE(focusReaches("btnCareer"));
+        GetOptionsWindowHooks() = {};
+        ASSERT_NO_FATAL_FAILURE(setLanguage(kLanguages[0]));
+    }
+
     // One game at the window's shape: the main menu in each language, then a race, resized to
     // another shape and back, its HUD and its pause menu in each language.
     void playEveryFrame() {
         ASSERT_NO_FATAL_FAILURE(enterMainMenu());
         const Box view = viewBox();
         EXPECT_EQ(view.width(), ScreenFrameInWindow(m_width, m_height, GetScreenLayout()).width);
-        for (const Language& language : kLanguages) {
+        const std::span<const Language> menuLanguages =
+            m_allLanguages ? std::span<const Language>(kAllLanguages) : std::span<const Language>(kLanguages);
+        for (const Language& language : menuLanguages) {
             SCOPED_TRACE(std::string("main menu, ") + language.name);
             ASSERT_NO_FATAL_FAILURE(setLanguage(language));
             const Frame frame = draw();
@@ -206,7 +394,17 @@ protected:
             expectViewDrawn(frame, viewBox(), 0.5);
             expectReadableMovies(frame, screenMovies(movies()));
         }
+        for (const Language& language : kLanguages) {
+            SCOPED_TRACE(std::string("loading screen, ") + language.name);
+            ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+            expectLoadingScreenReads(language);
+        }
+        if (m_walkPages) {
+            ASSERT_NO_FATAL_FAILURE(setLanguage(kLanguages[0]));
+            ASSERT_NO_FATAL_FAILURE(walkThePages());
+        }
 
+        if (!m_raceToo) return;
         ASSERT_NO_FATAL_FAILURE(startRace());
         // A window made another shape during the race and back: the view follows each time.
         const int otherW = m_width > m_height ? m_height : m_width + m_width / 2;
@@ -242,6 +440,7 @@ protected:
     }
 
     int m_width, m_height;
+    bool m_allLanguages, m_walkPages, m_raceToo;
     qxtest::RecordingLogger m_logger;
     HeadlessGame m_headless;
     qxtest::TempDir m_documents;
@@ -253,11 +452,15 @@ protected:
 // One suite a shape, so the four run side by side.
 class WindowShapesPhone : public WindowShapes {
 protected:
-    WindowShapesPhone() : WindowShapes(480, 320) {}
+    WindowShapesPhone() : WindowShapes(480, 320, true) {}
 };
 class WindowShapesWide : public WindowShapes {
 protected:
-    WindowShapesWide() : WindowShapes(1280, 720) {}
+    WindowShapesWide() : WindowShapes(1280, 720, true, true) {}
+};
+class WindowShapesFullHD : public WindowShapes {
+protected:
+    WindowShapesFullHD() : WindowShapes(1920, 1080, true, false, false) {}
 };
 class WindowShapesPortrait : public WindowShapes {
 protected:
@@ -270,6 +473,7 @@ protected:
 
 TEST_F(WindowShapesPhone, TheMenusAndARaceReadWellIn480x320) { playEveryFrame(); }
 TEST_F(WindowShapesWide, TheMenusAndARaceReadWellIn1280x720) { playEveryFrame(); }
+TEST_F(WindowShapesFullHD, TheMenusReadWellIn1920x1080InEveryLanguage) { playEveryFrame(); }
 TEST_F(WindowShapesPortrait, TheMenusAndARaceReadWellIn900x1200) { playEveryFrame(); }
 TEST_F(WindowShapesSquare, TheMenusAndARaceReadWellIn1000x1000) { playEveryFrame(); }
 

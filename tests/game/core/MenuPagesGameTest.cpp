@@ -12,6 +12,7 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "core/InputKind.h"
 #include "net/NetworkManager.h"
 #include "net/PlayerInfo.h"
 #include "profile/CareerManager.h"
@@ -138,6 +139,9 @@ const CaptionCase kCaptions[] = {
 };
 
 TEST_F(MenuPages, EveryPageShowsItsCaptionsFromThePacksInThePlayersLanguage) {
+    // A finger on a touch screen: the touch wording.
+    NoteInputKind(InputKind::Touch);
+    NoteTouchFromMouse(false);
     for (const CaptionCase& c : kCaptions) {
         SCOPED_TRACE(std::string(c.field) + " of movie " + std::to_string(c.movie));
         setLanguage(1);
@@ -151,6 +155,39 @@ TEST_F(MenuPages, EveryPageShowsItsCaptionsFromThePacksInThePlayersLanguage) {
         const std::string french = packText(c.key);
         EXPECT_EQ(field(c.movie, c.field), french) << "the language change reaches the caption";
     }
+    NoteInputKind(InputKind::Keyboard);
+}
+
+TEST_F(MenuPages, TouchWordedCaptionsSpeakOfTheKeysTheMouseOrTheControllerInUse) {
+    struct Wording {
+        InputKind kind;
+        bool mouse;
+        const char* suffix;
+    };
+    const Wording wordings[] = {{InputKind::Keyboard, false, "_KEYS"},
+                                {InputKind::Touch, true, "_MOUSE"},
+                                {InputKind::Controller, false, "_PAD"},
+                                {InputKind::Touch, false, ""}};
+    setLanguage(1);
+    enterSet(1);
+    ASSERT_NE(movie(1), nullptr);
+    for (const int language : {1, 2, 6}) {
+        setLanguage(language);
+        for (const Wording& w : wordings) {
+            SCOPED_TRACE(std::string("language ") + std::to_string(language) + ", wording \"" + w.suffix + "\"");
+            NoteInputKind(w.kind);
+            NoteTouchFromMouse(w.mouse);
+            // The movie manager lays the captions out again at its next update.
+            frames(1);
+            const std::string expected = packText((std::string("MENU_TEXTS:MM_TOUCH_TO_START") + w.suffix).c_str());
+            ASSERT_NE(expected, "(no text)");
+            EXPECT_EQ(field(1, "touch"), expected);
+        }
+    }
+    setLanguage(1);
+    NoteInputKind(InputKind::Keyboard);
+    frames(1);
+    EXPECT_EQ(field(1, "touch"), "Press Return to start");
 }
 
 TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {

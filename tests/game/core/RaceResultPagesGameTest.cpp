@@ -6,9 +6,11 @@
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
 #include "menus/FlashDataBase.h"
+#include "menus/MenuNavigator.h"
 #include "menus/RaceResultPages.h"
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
+#include "core/InputKind.h"
 #include "profile/CareerManager.h"
 #include "profile/EventManager.h"
 #include "profile/GameTracking.h"
@@ -400,6 +402,37 @@ TEST_F(ResultPages, AHeadlessGameIsTappedFromTheResultsToTheSummaryAndOn) {
     EXPECT_EQ(stack().GetPendingId(), 5);
     frame();
     EXPECT_EQ(stack().GetCurrentId(), 5);
+}
+
+TEST_F(ResultPages, TheKeysStartOnTheNextPageAndTheRatePromptOnItsLaterAnswer) {
+    enter(49);
+    frame();
+    T_SWFMovie* screen = m_manager->GetMovie(13);
+    ASSERT_NE(screen, nullptr);
+    swfplayer::character* panel = screen->FindCharacter("rate_panel");
+    ASSERT_NE(panel, nullptr);
+    panel->set_visible(false);
+    MenuNavigator& keys = m_manager->GetNavigator();
+    keys.Reset();
+    // The first key shows the focus where the page starts it.
+    NoteInputKind(InputKind::Keyboard);
+    keys.QueueKey(MenuKey::Down);
+    frame();
+    EXPECT_STREQ(keys.GetFocusName(), "result_next_btn");
+    // The prompt shows over the page: its "later" takes the focus, not "Rate it".
+    panel->set_visible(true);
+    frame();
+    EXPECT_STREQ(keys.GetFocusName(), "btn_rate_later");
+    // The player may move on to another answer: the focus stays where the keys put it.
+    keys.QueueKey(MenuKey::Left);
+    frame();
+    frame();
+    EXPECT_STREQ(keys.GetFocusName(), "btn_rate_no");
+    keys.QueueKey(MenuKey::Press);
+    frame();
+    EXPECT_FALSE(panel->get_visible()) << "the answer pressed put the prompt away";
+    frame();
+    EXPECT_STREQ(keys.GetFocusName(), "result_next_btn") << "back on the page's main action";
 }
 
 } // namespace race_result_pages_game_test

@@ -235,7 +235,13 @@ private:
     void slider(const std::vector<std::string>& path, const Json::Value& e, int w, int h, int knobW,
                 const std::string& where);
     void pageAction(const Json::Value& owner, const std::string& where);
+    // Pushes whether the condition holds: {"member", "equals" (a value or a list) | "notEquals"};
+    // with neither, whether the member is truthy. `key` names the condition in errors.
+    void condition(const Json::Value& cond, const std::string& where, const char* key);
     void shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where);
+    // The button's mark for the menus' keys: the member qxFocus (0 a pop-up's answer, 1 the page's
+    // main action, 3 last), where the focus starts on a page; with "focusWhen" only while it holds.
+    void focusMark(const std::vector<std::string>& path, const Json::Value& e, const std::string& where);
     void captionScripts();
     // The clip's colour follows a member of _root (0xRRGGBB) each frame.
     void tint(const std::vector<std::string>& path, const Json::Value& member, const std::string& where) {
@@ -1226,7 +1232,15 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
     const int size = std::max(1, px(number(e, "size", where, 14, 1, 200)));
     const int minSize = std::max(1, px(number(e, "minSize", where, 9, 1, 200)));
     const int lines = static_cast<int>(number(e, "lines", where, 1, 1, 8));
-    const CaptionLayout fit = fitCaption(key, w, h, size, std::min(size, minSize), lines, where);
+    CaptionLayout fit = fitCaption(key, w, h, size, std::min(size, minSize), lines, where);
+    // The game shows the caption in the wording of the input in use where the packs have one
+    // (the name with _KEYS, _MOUSE or _PAD): laid out to fit each of them as well.
+    for (const char* wording : {"_KEYS", "_MOUSE", "_PAD"})
+        if (m_captions.texts && m_captions.texts->find(key + wording)) {
+            const CaptionLayout worded = fitCaption(key + wording, w, h, size, std::min(size, minSize), lines, where);
+            fit.size = std::min(fit.size, worded.size);
+            fit.top = std::min(fit.top, worded.top);
+        }
     Json::Value field(Json::objectValue);
     field["align"] = e.get("align", "center");
     if (e.isMember("font")) field["font"] = e["font"];
@@ -1262,30 +1276,26 @@ void Expander::captionScripts() {
     s << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxCaptions\"\nCallMethod\nPop\n";
 }
 
-void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where) {
-    checkKeys(cond, where + " shownIf", {"member", "native", "equals", "notEquals"});
+void Expander::condition(const Json::Value& cond, const std::string& where, const char* key) {
+    checkKeys(cond, where + " " + key, {"member", "native", "equals", "notEquals"});
+    const std::string quotedKey = std::string("\"") + key + "\"";
     if (cond.isMember("native") == cond.isMember("member"))
-        fail(where, "\"shownIf\" names a member of _root or a native function");
+        fail(where, quotedKey + " names a member of _root or a native function");
     if (cond.isMember("native") && (!cond["native"].isString() || !validName(cond["native"].asString())))
-        fail(where, "\"shownIf\" names a native function");
-    if (cond.isMember("member") && !cond["member"].isString()) fail(where, "\"shownIf\" names a member of _root");
+        fail(where, quotedKey + " names a native function");
+    if (cond.isMember("member") && !cond["member"].isString()) fail(where, quotedKey + " names a member of _root");
     const std::vector<std::string> member = [&] {
         if (cond.isMember("native")) return std::vector<std::string>{};
         std::vector<std::string> out;
         std::stringstream parts(cond["member"].asString());
         for (std::string part; std::getline(parts, part, '.');) {
-            if (!validName(part)) fail(where, "\"shownIf\" names a dotted member of _root");
+            if (!validName(part)) fail(where, quotedKey + " names a dotted member of _root");
             out.push_back(part);
         }
-        if (out.empty()) fail(where, "\"shownIf\" names a member of _root");
+        if (out.empty()) fail(where, quotedKey + " names a member of _root");
         return out;
     }();
-    // Checked each frame by a clip that is always shown (a hidden clip does not run its frames): the
-    // clip shows while the member holds (or, with notEquals, differs from) the value.
-    FrameLines lines(*this);
     std::ostringstream& s = m_scripts.lines;
-    getPath(path);
-    s << "Push \"_visible\"\n";
     if (member.empty()) {
         // The native's answer, asked each frame.
         s << "Push 0\nPush " << quoted(cond["native"].asString()) << "\nCallFunction\n";
@@ -1304,69 +1314,151 @@ void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& 
     } else if (cond.isMember("equals")) s << "Push " << pushItem(cond["equals"], where) << "\nEquals2\n";
     else if (cond.isMember("notEquals")) s << "Push " << pushItem(cond["notEquals"], where) << "\nEquals2\nNot\n";
     else s << "Not\nNot\n";
-    s << "SetMember\n";
+}
+
+void Expander::shownIf(const std::vector<std::string>& path, const Json::Value& cond, const std::string& where) {
+    // Checked each frame by a clip that is always shown (a hidden clip does not run its frames): the
+    // clip shows while the member holds (or, with notEquals, differs from) the value.
+    FrameLines lines(*this);
+    getPath(path);
+    m_scripts.lines << "Push \"_visible\"\n";
+    condition(cond, where, "shownIf");
+    m_scripts.lines << "SetMember\n";
+}
+
+void Expander::focusMark(const std::vector<std::string>& path, const Json::Value& e, const std::string& where) {
+    const Json::Value& mark = e["focus"];
+    const std::string kind = mark.isString() ? mark.asString() : std::string();
+    int rank = -1;
+    if (kind == "first") rank = 0;
+    else if (kind == "main") rank = 1;
+    else if (kind == "last") rank = 3;
+    if (rank < 0) fail(where, "\"focus\" is first (a pop-up's answer), main (the page's main action) or last");
+    std::ostringstream& s = m_scripts.lines;
+    if (!e.isMember("focusWhen")) {
+        getPath(path);
+        s << "Push \"qxFocus\"\nPush " << rank << "\nSetMember\n";
+        return;
+    }
+    // The mark holds while the condition does (an event that is open, not locked): checked each
+    // frame with the shown clips.
+    FrameLines lines(*this);
+    const std::string marked = "L" + std::to_string(m_scripts.label++);
+    const std::string set = "L" + std::to_string(m_scripts.label++);
+    getPath(path);
+    s << "Push \"qxFocus\"\n";
+    condition(e["focusWhen"], where, "focusWhen");
+    s << "If " << marked << "\nPush undefined\nJump " << set << "\n" << marked << ":\nPush " << rank << "\n" << set
+      << ":\nSetMember\n";
 }
 
 void Expander::slider(const std::vector<std::string>& path, const Json::Value& e, int w, int h, int knobW,
                       const std::string& where) {
+    (void)h;
     if (!e["var"].isString() || !validName(e["var"].asString())) fail(where, "a slider names its member of _root (\"var\")");
     if (!e["event"].isString() || e["event"].asString().empty()) fail(where, "a slider names its event");
     const std::string var = e["var"].asString();
     const double max = number(e, "max", where, 100, 1, 100000);
+    // A key's step: a twentieth of the range, whole numbers, at least 1.
+    const double step = number(e, "step", where, std::max(1.0, std::round(max / 20.0)), 1, max);
     std::ostringstream& s = m_scripts.lines;
-    char maxText[40], rangeText[40];
+    char maxText[40], rangeText[40], stepText[40];
     std::snprintf(maxText, sizeof maxText, "d:%.17g", max);
     std::snprintf(rangeText, sizeof rangeText, "d:%.17g", double(std::max(1, w - knobW)));
+    std::snprintf(stepText, sizeof stepText, "d:%.17g", step);
     const auto rootVar = [&] { s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\nGetMember\n"; };
     const auto member = [&](const char* name) {
         getPath(path);
         s << "Push " << quoted(name) << "\nGetMember\n";
     };
+    const auto call = [&](const char* name, const char* argument) {
+        if (argument) s << "Push " << argument << "\n";
+        s << "Push " << (argument ? 1 : 0) << "\n";
+        getPath(path);
+        s << "Push " << quoted(name) << "\nCallMethod\nPop\n";
+    };
+    // The value reaches the game as the slider is let go, or at each key's step.
+    const auto send = [&] {
+        s << "Push " << quoted(var) << "\n";
+        rootVar();
+        s << "Push 1\nInitObject\nPush " << quoted(e["event"].asString())
+          << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n";
+    };
+    {
+        // The value under the cursor across the track, whole numbers from 0 to max.
+        const std::string low = "L" + std::to_string(m_scripts.label++);
+        const std::string high = "L" + std::to_string(m_scripts.label++);
+        const std::string set = "L" + std::to_string(m_scripts.label++);
+        getPath(path);
+        s << "Push \"qxFollow\"\nDefineFunction \"\" () {\n";
+        getPath(path);
+        s << "Push \"qxX\"\n";
+        member("_xmouse");
+        s << "Push " << knobW / 2 << "\nSubtract\nPush " << rangeText << "\nDivide\nSetMember\n";
+        member("qxX");
+        s << "Push 0\nLess2\nIf " << low << "\n";
+        member("qxX");
+        s << "Push 1\nGreater\nIf " << high << "\nJump " << set << "\n";
+        s << low << ":\n";
+        getPath(path);
+        s << "Push \"qxX\"\nPush 0\nSetMember\nJump " << set << "\n";
+        s << high << ":\n";
+        getPath(path);
+        s << "Push \"qxX\"\nPush 1\nSetMember\n";
+        s << set << ":\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\n";
+        member("qxX");
+        s << "Push " << maxText << "\nMultiply\nPush d:0.5\nAdd2\nToInteger\nSetMember\n}\nSetMember\n";
+    }
+    {
+        // A key's step: qxStep(-1) or qxStep(1) moves the value by the step, held to 0..max.
+        const std::string known = "L" + std::to_string(m_scripts.label++);
+        const std::string low = "L" + std::to_string(m_scripts.label++);
+        const std::string done = "L" + std::to_string(m_scripts.label++);
+        getPath(path);
+        s << "Push \"qxStep\"\nDefineFunction \"\" (p0) {\n";
+        rootVar();
+        s << "TypeOf\nPush \"number\"\nStrictEquals\nIf " << known << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\nPush 0\nSetMember\n" << known << ":\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\n";
+        rootVar();
+        s << "Push \"p0\"\nGetVariable\nPush " << stepText << "\nMultiply\nAdd2\nSetMember\n";
+        rootVar();
+        s << "Push 0\nLess2\nIf " << low << "\n";
+        rootVar();
+        s << "Push " << maxText << "\nGreater\nNot\nIf " << done << "\n";
+        s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\nPush " << maxText << "\nSetMember\nJump " << done
+          << "\n";
+        s << low << ":\nPush \"_root\"\nGetVariable\nPush " << quoted(var) << "\nPush 0\nSetMember\n" << done << ":\n";
+        send();
+        s << "}\nSetMember\n";
+    }
+    // Pressed: the value goes where the cursor is (a click on the track sets it there), and
+    // follows it while held.
     getPath(path);
     s << "Push \"onPress\"\nDefineFunction \"\" () {\n";
     getPath(path);
-    s << "Push \"qxDown\"\nPush true\nSetMember\n}\nSetMember\n";
+    s << "Push \"qxDown\"\nPush true\nSetMember\n";
+    call("qxFollow", nullptr);
+    s << "}\nSetMember\n";
     for (const char* handler : {"onRelease", "onReleaseOutside"}) {
         getPath(path);
         s << "Push " << quoted(handler) << "\nDefineFunction \"\" () {\n";
         getPath(path);
         s << "Push \"qxDown\"\nPush false\nSetMember\n";
-        // The value reaches the game once, when the slider is let go.
-        s << "Push " << quoted(var) << "\n";
-        rootVar();
-        s << "Push 1\nInitObject\nPush " << quoted(e["event"].asString())
-          << "\nPush 2\nPush \"setGameData\"\nCallFunction\nPop\n}\nSetMember\n";
+        call("qxFollow", nullptr);
+        send();
+        s << "}\nSetMember\n";
     }
     const std::string idle = "L" + std::to_string(m_scripts.label++);
-    const std::string low = "L" + std::to_string(m_scripts.label++);
-    const std::string high = "L" + std::to_string(m_scripts.label++);
-    const std::string set = "L" + std::to_string(m_scripts.label++);
     const std::string place = "L" + std::to_string(m_scripts.label++);
     getPath(path);
     s << "Push \"onEnterFrame\"\nDefineFunction \"\" () {\n";
     member("qxDown");
     s << "Not\nIf " << idle << "\n";
-    // Pressed: the value follows the cursor across the track, whole numbers from 0 to max.
-    getPath(path);
-    s << "Push \"qxX\"\n";
-    member("_xmouse");
-    s << "Push " << knobW / 2 << "\nSubtract\nPush " << rangeText << "\nDivide\nSetMember\n";
-    member("qxX");
-    s << "Push 0\nLess2\nIf " << low << "\n";
-    member("qxX");
-    s << "Push 1\nGreater\nIf " << high << "\nJump " << set << "\n";
-    s << low << ":\n";
-    getPath(path);
-    s << "Push \"qxX\"\nPush 0\nSetMember\nJump " << set << "\n";
-    s << high << ":\n";
-    getPath(path);
-    s << "Push \"qxX\"\nPush 1\nSetMember\n";
-    s << set << ":\n";
-    s << "Push \"_root\"\nGetVariable\nPush " << quoted(var) << "\n";
-    member("qxX");
-    s << "Push " << maxText << "\nMultiply\nPush d:0.5\nAdd2\nToInteger\nSetMember\n";
+    call("qxFollow", nullptr);
     s << idle << ":\n";
-    // The knob shows the value, whoever set it (the game's data, or the cursor).
+    // The knob shows the value, whoever set it (the game's data, the cursor or a key).
     rootVar();
     s << "Push undefined\nStrictEquals\nIf " << place << "\n";
     getPath(path);
@@ -1404,11 +1496,14 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         checkKeys(e, here, {"pad", "x", "y", "w", "h", "color", "label", "size", "drag", "caption", "minSize", "lines",
                             "textColor", "flat"});
     else if (kind == "slider")
-        checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "event", "flat"});
+        checkKeys(e, here, {"slider", "x", "y", "w", "h", "color", "knobColor", "var", "max", "step", "event", "flat",
+                            "focus", "focusWhen"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release", "caption", "minSize",
-                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar", "flat"});
+                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar", "flat", "focus",
+                            "focusWhen"});
     if (e.isMember("label") && e.isMember("caption")) fail(here, "an element has a label or a caption, not both");
+    if (e.isMember("focusWhen") && !e.isMember("focus")) fail(here, "\"focusWhen\" is the condition of a \"focus\" mark");
     if (kind == "text" && e.isMember("caption") && (e.isMember("value") || e.isMember("var")))
         fail(here, "a caption is the field's text: no value or var beside it");
 
@@ -1647,6 +1742,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             pad(path, e["drag"], w, h, here);
         } else if (kind == "slider") {
             // Its scripts were made with its knob.
+            if (e.isMember("focus")) focusMark(path, e, here);
         } else {
             Json::Value action = e.get("release", Json::Value());
             if (action.isNull()) {
@@ -1665,6 +1761,7 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             release(path, action, here, looks);
             if (looks) buttonLooks(path);
             if (e.isMember("shownIf")) shownIf(path, e["shownIf"], here);
+            if (e.isMember("focus")) focusMark(path, e, here);
         }
     }
     m_flat = savedFlat;

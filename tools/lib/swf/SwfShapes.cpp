@@ -558,7 +558,8 @@ Shape panelShape(int w, int h, Rgba base, PanelLook look, int radius, int border
         bands = {{lighter(base, 0.20), 0.5}, {base, 0.8}, {darker(base, 0.25), 1.0}};
         break;
     case PanelLook::Over:
-        ring = withAlpha(focusRingColour(base), ringAlpha);
+        // Opaque whatever the face: the focus shows on a see-through (locked) button as well.
+        ring = focusRingColour(base);
         // A little lighter than at rest: the ring shows the focus, and a white caption stays readable.
         bands = {{lighter(base, 0.30), 0.5}, {lighter(base, 0.12), 0.8}, {darker(base, 0.10), 1.0}};
         break;

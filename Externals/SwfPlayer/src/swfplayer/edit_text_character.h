@@ -57,6 +57,8 @@ public:
     // store_text, then the bound variable takes the text.
     void set_text_value(const rt_string& text, bool html);
     const rt_string& get_text() const { return m_text; }
+    // The text is markup (HTML), laid out as formatted text.
+    bool is_html() const { return m_html; }
 
     // setTextFormat of a TextFormat object's members.
     void apply_text_format(as_object* format);
