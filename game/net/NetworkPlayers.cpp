@@ -40,6 +40,16 @@ bool InCarStreamStates(int id) {
     return id >= NetworkManager::kStateRace && id <= NetworkManager::kStateLastRaceView;
 }
 
+// A record's car state is known once this side wrote it from the car or heard it from the car's
+// owner. Until then it holds the defaults (a car at the origin): sending it would show the others
+// a car that is not there, so its section goes out empty.
+void WriteCarSection(PlayerInfo& player, NetBitBuffer& buffer, int peerId, uint16_t sequence) {
+    if (player.m_bCarStateWritten || player.m_carState.HasReceived())
+        player.m_carState.WriteStream(buffer, peerId, sequence);
+    else
+        player.m_carState.WriteNothing(buffer);
+}
+
 } // namespace
 
 PlayerInfo* NetworkManager::GetPlayer(int index) {
@@ -223,6 +233,7 @@ void NetworkManager::UpdateCarStructs(int32_t elapsedMs, int ownCarIndex) {
         if (m_carStructTimer < 0) {
             m_carStructTimer = -1;
             game.WriteCarState(ownCarIndex, own->m_carState);
+            own->m_bCarStateWritten = true;
         }
         m_controlStructTimer -= elapsedMs;
         if (m_controlStructTimer < 0 || setting != m_lastControlSetting) {
@@ -239,6 +250,7 @@ void NetworkManager::UpdateCarStructs(int32_t elapsedMs, int ownCarIndex) {
         if (m_aiCarStructTimers[i] < 0) {
             m_aiCarStructTimers[i] = -1;
             game.WriteCarState(ai->m_carIndex, ai->m_carState);
+            ai->m_bCarStateWritten = true;
         }
         m_aiControlTimers[i] -= elapsedMs;
         if (m_aiControlTimers[i] < 0) {
@@ -273,7 +285,7 @@ bool NetworkManager::WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer&
     if (!InCarStreamStates(Bridge().CurrentStateId())) return false;
     if (!CNetSession::IsHost()) {
         if (PlayerInfo* own = GetLocalPlayer())
-            own->m_carState.WriteStream(buffer, peerId, sequence);
+            WriteCarSection(*own, buffer, peerId, sequence);
         else
             buffer.WriteBit(0);
     } else {
@@ -287,13 +299,13 @@ bool NetworkManager::WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer&
         for (PlayerInfo* p : m_players) {
             if (p->m_ownerKey == peerId || written == count) continue;
             buffer.WriteUInt(uint32_t(p->m_ownerKey) & 0xFFu, 8);
-            p->m_carState.WriteStream(buffer, peerId, sequence);
+            WriteCarSection(*p, buffer, peerId, sequence);
             ++written;
         }
     }
     const uint32_t ai = m_bRaceMaster ? std::min<uint32_t>(uint32_t(m_aiPlayers.size()), 255u) : 0u;
     buffer.WriteUInt(ai, 8);
-    for (uint32_t i = 0; i < ai; ++i) m_aiPlayers[i]->m_carState.WriteStream(buffer, peerId, sequence);
+    for (uint32_t i = 0; i < ai; ++i) WriteCarSection(*m_aiPlayers[i], buffer, peerId, sequence);
     return true;
 }
 
