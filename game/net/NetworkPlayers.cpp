@@ -40,11 +40,15 @@ bool InCarStreamStates(int id) {
     return id >= NetworkManager::kStateRace && id <= NetworkManager::kStateLastRaceView;
 }
 
-// A record's car state is known once this side wrote it from the car or heard it from the car's
-// owner. Until then it holds the defaults (a car at the origin): sending it would show the others
-// a car that is not there, so its section goes out empty.
+// A record's car state is known once this side wrote it from the car or heard every member of it
+// from the car's owner. Until then it holds defaults (a car at the origin): sending it would show
+// the others a car that is not there, so its section goes out empty.
+bool CarStateKnown(const PlayerInfo& player) {
+    return player.m_bCarStateWritten || player.m_carState.HasReceivedAll();
+}
+
 void WriteCarSection(PlayerInfo& player, NetBitBuffer& buffer, int peerId, uint16_t sequence) {
-    if (player.m_bCarStateWritten || player.m_carState.HasReceived())
+    if (CarStateKnown(player))
         player.m_carState.WriteStream(buffer, peerId, sequence);
     else
         player.m_carState.WriteNothing(buffer);
@@ -266,11 +270,24 @@ int32_t NetworkManager::RegisterCarStream() {
             kCarStream,
             [this](int peer, uint16_t sequence, NetBitBuffer& buffer) { return WriteCarStream(peer, sequence, buffer); },
             [this](int peer, uint16_t sequence, NetBitBuffer& buffer) { ReadCarStream(peer, sequence, buffer); },
-            [](int, uint16_t) {}, [](int, uint16_t) {});
+            [this](int peer, uint16_t sequence) { OnCarPacket(peer, sequence, true); },
+            [this](int peer, uint16_t sequence) { OnCarPacket(peer, sequence, false); });
     CSyncPointManager& sync = CSyncPointManager::GetInstance();
     // Sync-point data from the other side keeps the race alive.
     sync.SetReceiveListener([this](uint32_t) { m_lastReceiveTime = NowMs(); });
     return sync.Register(kSyncStream);
+}
+
+// Every record written into a car packet keeps its own history of it: an acknowledged packet
+// delivers its members, a lost one has them sent again.
+void NetworkManager::OnCarPacket(int peerId, uint16_t sequence, bool acknowledged) {
+    for (std::vector<PlayerInfo*>* list : {&m_players, &m_aiPlayers})
+        for (PlayerInfo* p : *list) {
+            if (acknowledged)
+                p->m_carState.OnPacketAcked(peerId, sequence);
+            else
+                p->m_carState.OnPacketLost(peerId, sequence);
+        }
 }
 
 void NetworkManager::UnregisterCarStream() {
@@ -322,7 +339,9 @@ void NetworkManager::ReadCarStream(int peerId, uint16_t sequence, NetBitBuffer& 
             return;
         }
         const bool changed = player->m_carState.ReadStream(buffer, peerId, 0) != 0;
-        if (changed && !buffer.HasError() && player->m_carIndex >= 0 && game.HasRaceCar(player->m_carIndex))
+        // A delta whose earlier members were lost would show the car with defaults in their place.
+        if (changed && !buffer.HasError() && player->m_carState.HasReceivedAll() && player->m_carIndex >= 0 &&
+            game.HasRaceCar(player->m_carIndex))
             game.ApplyCarState(player->m_carIndex, player->m_carState);
     };
     auto remote = [&](int32_t key) { return key == own ? nullptr : FindPlayer(key); };

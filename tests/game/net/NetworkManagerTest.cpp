@@ -873,6 +873,8 @@ protected:
         As(17);
         for (int id : {1, 17, 33}) Add(net, id);
         for (NetworkManager* m : {&hostNet, &net}) {
+            // Each side makes its AI record as itself, the way its race load does.
+            As(m == &hostNet ? 1 : 17);
             m->AddAIPlayer(41);
             int next = 1;
             for (PlayerInfo* p : m->m_players) p->m_carIndex = p->m_ownerKey == (m == &hostNet ? 1 : 17) ? 0 : next++;
@@ -1047,6 +1049,37 @@ TEST_F(CarStream, ANewRaceSendsNoCarStateOfTheLastRace) {
     // The same place as before the load: still sent, since the new state goes out whole.
     ClientCarWrites(170.f);
     EXPECT_EQ(hostReads(), (Strings{"state 1 170"}));
+}
+
+// The first packet of a car is lost and the next carries only what changed since: the car is not
+// shown with defaults for the members that never came (a car of peer 0 at y 0), and the loss has
+// them sent again.
+TEST_F(CarStream, ACarIsShownOnlyOnceEveryMemberOfItsStateArrived) {
+    auto write = [&](uint16_t sequence) {
+        As(17);
+        NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+        EXPECT_TRUE(net.WriteCarStream(1, sequence, out));
+        return out;
+    };
+    auto hostReads = [&](const NetBitBuffer& out, uint16_t sequence) {
+        NetBitBuffer in = sessiontest::Reread(out);
+        As(1);
+        hostGame.carCalls.clear();
+        hostNet.ReadCarStream(17, sequence, in);
+        EXPECT_FALSE(in.HasError());
+        return hostGame.carCalls;
+    };
+    ClientCarWrites(170.f);
+    write(1); // lost on the way
+    ClientCarWrites(180.f);
+    EXPECT_TRUE(hostReads(write(2), 2).empty());
+    As(17);
+    net.OnCarPacket(1, 1, false);
+    EXPECT_EQ(hostReads(write(3), 3), (Strings{"state 1 180"}));
+    // Acknowledged, nothing is sent again until the car moves.
+    As(17);
+    net.OnCarPacket(1, 3, true);
+    EXPECT_TRUE(hostReads(write(4), 4).empty());
 }
 
 TEST_F(CarStream, HostileSectionsEndTheReadWithoutHarm) {
