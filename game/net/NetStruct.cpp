@@ -58,13 +58,15 @@ NetStruct::NetStruct() = default;
 NetStruct::~NetStruct() = default;
 
 NetStruct::NetStruct(const NetStruct& other)
-    : m_history(other.m_history), m_bLocalOwner(other.m_bLocalOwner), m_bReceived(other.m_bReceived) {}
+    : m_history(other.m_history), m_bLocalOwner(other.m_bLocalOwner), m_bReceived(other.m_bReceived),
+      m_receivedMembers(other.m_receivedMembers) {}
 
 NetStruct& NetStruct::operator=(const NetStruct& other) {
     if (this != &other) {
         m_history = other.m_history;
         m_bLocalOwner = other.m_bLocalOwner;
         m_bReceived = other.m_bReceived;
+        m_receivedMembers = other.m_receivedMembers;
     }
     return *this;
 }
@@ -91,6 +93,7 @@ void NetStruct::SetLocalOwner(bool own) {
     if (!own) {
         m_bLocalOwner = false;
         m_bReceived = false;
+        m_receivedMembers = 0;
         return;
     }
     if (m_bLocalOwner) return;
@@ -204,6 +207,7 @@ int NetStruct::ReadMembers(bool accept, NetBitBuffer& buffer, int peer) {
         if (m->GetBits() > 1 && !ReadDataBit(buffer, carried)) break;
         if (carried && !m->Read(buffer)) break;
         if (!carried) all = false;
+        if (carried) m_receivedMembers |= uint64_t(1) << i;
         m->m_acknowledged |= bit;
         m->m_sent |= bit;
         m_bReceived = true;

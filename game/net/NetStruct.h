@@ -104,6 +104,9 @@ public:
     NetStructMember* GetMember(int index) const;
     bool IsLocallyOwned() const { return m_bLocalOwner; }
     bool HasReceived() const { return m_bReceived; }
+    // Every member has been read at least once since the structure stopped being owned here: its
+    // values are all the sender's, none a default a lost packet left in place.
+    bool HasReceivedAll() const { return m_memberCount > 0 && m_receivedMembers == AllMembersMask(); }
     // The records kept for a peer (tests and diagnostics).
     size_t GetHistorySize(int peer) const;
 
@@ -124,4 +127,5 @@ protected:
     std::map<int, std::map<int, tPacketHistory>> m_history;
     bool m_bLocalOwner = false;
     bool m_bReceived = false;
+    uint64_t m_receivedMembers = 0;
 };

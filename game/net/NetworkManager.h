@@ -200,6 +200,8 @@ public:
     void UnregisterCarStream();
     bool WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer& buffer);
     void ReadCarStream(int peerId, uint16_t sequence, NetBitBuffer& buffer);
+    // A car packet to peerId acknowledged (true) or lost (false).
+    void OnCarPacket(int peerId, uint16_t sequence, bool acknowledged);
     // The local player's record (own peer id), or null.
     PlayerInfo* GetLocalPlayer();
 

@@ -40,6 +40,20 @@ bool InCarStreamStates(int id) {
     return id >= NetworkManager::kStateRace && id <= NetworkManager::kStateLastRaceView;
 }
 
+// A record's car state is known once this side wrote it from the car or heard every member of it
+// from the car's owner. Until then it holds defaults (a car at the origin): sending it would show
+// the others a car that is not there, so its section goes out empty.
+bool CarStateKnown(const PlayerInfo& player) {
+    return player.m_bCarStateWritten || player.m_carState.HasReceivedAll();
+}
+
+void WriteCarSection(PlayerInfo& player, NetBitBuffer& buffer, int peerId, uint16_t sequence) {
+    if (CarStateKnown(player))
+        player.m_carState.WriteStream(buffer, peerId, sequence);
+    else
+        player.m_carState.WriteNothing(buffer);
+}
+
 } // namespace
 
 PlayerInfo* NetworkManager::GetPlayer(int index) {
@@ -224,6 +238,7 @@ void NetworkManager::UpdateCarStructs(int32_t elapsedMs, int ownCarIndex) {
         if (m_carStructTimer < 0) {
             m_carStructTimer = -1;
             game.WriteCarState(ownCarIndex, own->m_carState);
+            own->m_bCarStateWritten = true;
         }
         m_controlStructTimer -= elapsedMs;
         if (m_controlStructTimer < 0 || setting != m_lastControlSetting) {
@@ -240,6 +255,7 @@ void NetworkManager::UpdateCarStructs(int32_t elapsedMs, int ownCarIndex) {
         if (m_aiCarStructTimers[i] < 0) {
             m_aiCarStructTimers[i] = -1;
             game.WriteCarState(ai->m_carIndex, ai->m_carState);
+            ai->m_bCarStateWritten = true;
         }
         m_aiControlTimers[i] -= elapsedMs;
         if (m_aiControlTimers[i] < 0) {
@@ -255,11 +271,24 @@ int32_t NetworkManager::RegisterCarStream() {
             kCarStream,
             [this](int peer, uint16_t sequence, NetBitBuffer& buffer) { return WriteCarStream(peer, sequence, buffer); },
             [this](int peer, uint16_t sequence, NetBitBuffer& buffer) { ReadCarStream(peer, sequence, buffer); },
-            [](int, uint16_t) {}, [](int, uint16_t) {});
+            [this](int peer, uint16_t sequence) { OnCarPacket(peer, sequence, true); },
+            [this](int peer, uint16_t sequence) { OnCarPacket(peer, sequence, false); });
     CSyncPointManager& sync = CSyncPointManager::GetInstance();
     // Sync-point data from the other side keeps the race alive.
     sync.SetReceiveListener([this](uint32_t) { m_lastReceiveTime = NowMs(); });
     return sync.Register(kSyncStream);
+}
+
+// Every record written into a car packet keeps its own history of it: an acknowledged packet
+// delivers its members, a lost one has them sent again.
+void NetworkManager::OnCarPacket(int peerId, uint16_t sequence, bool acknowledged) {
+    for (std::vector<PlayerInfo*>* list : {&m_players, &m_aiPlayers})
+        for (PlayerInfo* p : *list) {
+            if (acknowledged)
+                p->m_carState.OnPacketAcked(peerId, sequence);
+            else
+                p->m_carState.OnPacketLost(peerId, sequence);
+        }
 }
 
 void NetworkManager::UnregisterCarStream() {
@@ -274,7 +303,7 @@ bool NetworkManager::WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer&
     if (!InCarStreamStates(Bridge().CurrentStateId())) return false;
     if (!CNetSession::IsHost()) {
         if (PlayerInfo* own = GetLocalPlayer())
-            own->m_carState.WriteStream(buffer, peerId, sequence);
+            WriteCarSection(*own, buffer, peerId, sequence);
         else
             buffer.WriteBit(0);
     } else {
@@ -288,13 +317,13 @@ bool NetworkManager::WriteCarStream(int peerId, uint16_t sequence, NetBitBuffer&
         for (PlayerInfo* p : m_players) {
             if (p->m_ownerKey == peerId || written == count) continue;
             buffer.WriteUInt(uint32_t(p->m_ownerKey) & 0xFFu, 8);
-            p->m_carState.WriteStream(buffer, peerId, sequence);
+            WriteCarSection(*p, buffer, peerId, sequence);
             ++written;
         }
     }
     const uint32_t ai = m_bRaceMaster ? std::min<uint32_t>(uint32_t(m_aiPlayers.size()), 255u) : 0u;
     buffer.WriteUInt(ai, 8);
-    for (uint32_t i = 0; i < ai; ++i) m_aiPlayers[i]->m_carState.WriteStream(buffer, peerId, sequence);
+    for (uint32_t i = 0; i < ai; ++i) WriteCarSection(*m_aiPlayers[i], buffer, peerId, sequence);
     return true;
 }
 
@@ -311,7 +340,9 @@ void NetworkManager::ReadCarStream(int peerId, uint16_t sequence, NetBitBuffer& 
             return;
         }
         const bool changed = player->m_carState.ReadStream(buffer, peerId, 0) != 0;
-        if (changed && !buffer.HasError() && player->m_carIndex >= 0 && game.HasRaceCar(player->m_carIndex))
+        // A delta whose earlier members were lost would show the car with defaults in their place.
+        if (changed && !buffer.HasError() && player->m_carState.HasReceivedAll() && player->m_carIndex >= 0 &&
+            game.HasRaceCar(player->m_carIndex))
             game.ApplyCarState(player->m_carIndex, player->m_carState);
     };
     auto remote = [&](int32_t key) { return key == own ? nullptr : FindPlayer(key); };

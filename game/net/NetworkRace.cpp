@@ -232,7 +232,10 @@ void NetworkManager::OnLoadRace(MsgLoadRace& message) {
     // Car indexes: the local player's car is 0, the other humans follow in list order.
     const int32_t own = OwnPeerId();
     int next = 1;
-    for (PlayerInfo* p : m_players) p->m_carIndex = p->m_ownerKey == own ? 0 : next++;
+    for (PlayerInfo* p : m_players) {
+        p->m_carIndex = p->m_ownerKey == own ? 0 : next++;
+        p->ForgetCarState();
+    }
     m_raceSettings = settings;
     m_carStructTimer = m_controlStructTimer = 0;
     for (int i = 0; i < NetRaceSettings::kMaxAI; ++i) m_aiCarStructTimers[i] = m_aiControlTimers[i] = 0;

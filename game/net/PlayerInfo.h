@@ -21,7 +21,18 @@ public:
 
     const char* GetName() const { return m_name; }
 
+    // A new race: the last race's car state is neither sent nor taken for this race's car, and the
+    // next one is sent whole.
+    void ForgetCarState() {
+        m_bCarStateWritten = false;
+        m_carState.SetLocalOwner(false);
+        m_carState.SetLocalOwner(true);
+    }
+
     NetCarStruct m_carState;
+    // This side filled m_carState from its own car (the local player's, or an AI car on the race
+    // master). A state neither filled here nor received holds no car yet and is never sent.
+    bool m_bCarStateWritten = false;
     // The peer id; for an AI player its position in the AI list.
     int32_t m_ownerKey = -1;
     // At most 15 characters, always terminated.

@@ -627,7 +627,8 @@ TEST(NetProcessRace, FourPlayersRaceAndEveryoneShowsTheSameSortedResultsUnderLos
     // Everyone stays until the others have the last finish too.
     peers.Start({"--manager", "Hosty", "lan", "host", "players:4", "@12000", "load", "race", "@17000", "finish:61000",
                  "results", "@30000", "exit"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A joiner that searches before the room is up finds none and stays out.
+    ASSERT_TRUE(peers.WaitForEvent(0, "hosting", 60000));
     const char* names[3] = {"Ann", "Bob", "Cid"};
     const char* finishes[3] = {"finish:59500", "finish:63000", "finish:57000"};
     for (int i = 0; i < 3; ++i) {
@@ -646,7 +647,8 @@ TEST(NetProcessRace, FourPlayersRaceAndEveryoneShowsTheSameSortedResultsUnderLos
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(peers.Events(i, "race_start").size(), 1u);
-        // Every other player's car state arrived, and nobody's own came back.
+        // Every other player's car state arrived, and nobody's own came back; no car ever showed a
+        // state its player did not send (the peer prints every new sender of a car, id 0 too).
         std::set<int> others(ids.begin(), ids.end());
         others.erase(ids[size_t(i)]);
         EXPECT_EQ(StatesFrom(peers, i), others);

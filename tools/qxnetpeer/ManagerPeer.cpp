@@ -74,8 +74,11 @@ public:
         s.m_car[NetCarStruct::kPosY].Set(float(i == 0 ? NetworkManager::OwnPeerId() : 1000 + i));
     }
     void ApplyCarState(int i, const NetCarStruct& s) override {
+        // Every new sender of a car's state is printed, the first one too, whatever its id: a state
+        // that was never filled (id 0) must show.
         const int who = int(s.m_car[NetCarStruct::kPosY].Get());
-        if (m_seen[i] == who) return;
+        const auto seen = m_seen.find(i);
+        if (seen != m_seen.end() && seen->second == who) return;
         m_seen[i] = who;
         Print("car_state", "\"car\":" + std::to_string(i) + ",\"peer\":" + std::to_string(who));
     }

@@ -55,6 +55,8 @@ public:
     std::vector<std::string> menu;
     std::vector<std::string> race;
     std::vector<std::string> carCalls;
+    // Where each car is along x when the manager asks the car for its state.
+    std::map<int, float> carX;
     std::vector<std::string> results;
     std::vector<std::string> console;
     std::vector<int> states;
@@ -94,6 +96,7 @@ public:
     }
     void SetCarLap(int i, int32_t lap) override { carCalls.push_back("lap " + std::to_string(i) + " " + std::to_string(lap)); }
     void StopCarTimer(int i) override { carCalls.push_back("stop " + std::to_string(i)); }
+    void WriteCarState(int i, NetCarStruct& s) override { s.m_car[NetCarStruct::kPosX].Set(carX[i]); }
     void ApplyCarState(int i, const NetCarStruct& s) override {
         carCalls.push_back("state " + std::to_string(i) + " " + std::to_string(int(s.m_car[NetCarStruct::kPosX].Get())));
     }

@@ -1035,6 +1035,8 @@ protected:
         As(17);
         for (int id : {1, 17, 33}) Add(net, id);
         for (NetworkManager* m : {&hostNet, &net}) {
+            // Each side makes its AI record as itself, the way its race load does.
+            As(m == &hostNet ? 1 : 17);
             m->AddAIPlayer(41);
             int next = 1;
             for (PlayerInfo* p : m->m_players) p->m_carIndex = p->m_ownerKey == (m == &hostNet ? 1 : 17) ? 0 : next++;
@@ -1057,6 +1059,34 @@ protected:
         m.m_players.push_back(p);
     }
     static void SetX(PlayerInfo* p, float x) { p->m_carState.m_car[NetCarStruct::kPosX].Set(x); }
+    // The host's own car and its AI car (index 3) write their states, the way a race frame does.
+    void HostCarsWrite(float own, float ai) {
+        As(1);
+        hostGame.carX[0] = own;
+        hostGame.carX[3] = ai;
+        hostNet.m_bFillWithAI = true;
+        hostNet.UpdateCarStructs(16);
+    }
+    // The client's own car writes its state.
+    void ClientCarWrites(float x) {
+        As(17);
+        game.carX[0] = x;
+        net.UpdateCarStructs(16);
+    }
+    // The host hears `from`'s own car at x.
+    void HostHears(int from, float x) {
+        As(from);
+        NetCarStruct sender;
+        sender.SetLocalOwner(true);
+        sender.m_car[NetCarStruct::kPosX].Set(x);
+        NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+        sender.WriteStream(out, 1, 1);
+        out.WriteUInt(0, 8);
+        NetBitBuffer in = sessiontest::Reread(out);
+        As(1);
+        hostNet.ReadCarStream(from, 1, in);
+        EXPECT_FALSE(in.HasError());
+    }
     // The host writes for `to`; that side reads.
     NetBitBuffer HostTo(int to, NetworkManager& reader) {
         NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
@@ -1077,10 +1107,9 @@ protected:
 } // namespace
 
 TEST_F(CarStream, TheHostRelaysEveryoneButTheReceiverAndItsAICars) {
-    SetX(hostNet.FindPlayer(1), 100.f);
-    SetX(hostNet.FindPlayer(33), 333.f);
-    SetX(hostNet.FindPlayer(17), 170.f);
-    SetX(hostNet.m_aiPlayers[0], 41.f);
+    HostCarsWrite(100.f, 41.f);
+    HostHears(33, 333.f);
+    HostHears(17, 170.f);
     NetBitBuffer written = HostTo(17, net);
     // Two sections with keys (never the receiver's own), then one AI section.
     NetBitBuffer reread = sessiontest::Reread(written);
@@ -1093,18 +1122,16 @@ TEST_F(CarStream, SectionsOfUnknownOrDepartedPlayersAreReadAndDropped) {
     // 33 left the receiver's list: its section is read past.
     As(17);
     net.RemovePlayer(33);
-    SetX(hostNet.FindPlayer(1), 100.f);
-    SetX(hostNet.FindPlayer(33), 333.f);
-    SetX(hostNet.m_aiPlayers[0], 41.f);
+    HostCarsWrite(100.f, 41.f);
+    HostHears(33, 333.f);
     game.carCalls.clear();
     HostTo(17, net);
     EXPECT_EQ(game.carCalls, (Strings{"state 1 100", "state 2 41"}));
     // The master's AI: nothing of its own cars is taken from others.
     As(1);
     NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
-    As(17);
     net.m_bRaceMaster = false;
-    SetX(net.FindPlayer(17), 170.f);
+    ClientCarWrites(170.f);
     EXPECT_TRUE(net.WriteCarStream(1, 2, out));
     NetBitBuffer in = sessiontest::Reread(out);
     As(1);
@@ -1114,8 +1141,7 @@ TEST_F(CarStream, SectionsOfUnknownOrDepartedPlayersAreReadAndDropped) {
 }
 
 TEST_F(CarStream, AClientWritesOnlyItsOwnCarAndNoAIWhenItIsNotTheMaster) {
-    As(17);
-    SetX(net.FindPlayer(17), 170.f);
+    ClientCarWrites(170.f);
     SetX(net.FindPlayer(1), 999.f);
     NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
     EXPECT_TRUE(net.WriteCarStream(1, 1, out));
@@ -1130,6 +1156,92 @@ TEST_F(CarStream, AClientWritesOnlyItsOwnCarAndNoAIWhenItIsNotTheMaster) {
     NetBitBuffer none(CNetStreamManager::kMaxPacketBytes);
     EXPECT_FALSE(net.WriteCarStream(1, 1, none));
     EXPECT_EQ(none.GetBitsWritten(), 0);
+}
+
+// A record whose car state this side neither wrote from the car nor heard from its owner holds the
+// defaults: sent, it would put the others' car of that player at the origin (a car nobody drives).
+TEST_F(CarStream, ACarStateNobodyFilledIsNeverSentNorRelayed) {
+    // Race start on the host: nobody's car has written yet, and nothing was heard.
+    HostTo(17, net);
+    EXPECT_TRUE(game.carCalls.empty()) << game.carCalls.front();
+    // The client's own record before its car first wrote: the host takes nothing from it.
+    As(17);
+    NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+    EXPECT_TRUE(net.WriteCarStream(1, 1, out));
+    NetBitBuffer in = sessiontest::Reread(out);
+    As(1);
+    hostNet.ReadCarStream(17, 1, in);
+    EXPECT_FALSE(in.HasError());
+    EXPECT_TRUE(hostGame.carCalls.empty()) << hostGame.carCalls.front();
+    // Once 33 is heard, its car goes on to 17; the host's own car and its AI still wait for theirs.
+    HostHears(33, 333.f);
+    HostTo(17, net);
+    EXPECT_EQ(game.carCalls, (Strings{"state 2 333"}));
+    game.carCalls.clear();
+    HostCarsWrite(100.f, 41.f);
+    HostTo(17, net);
+    EXPECT_EQ(game.carCalls, (Strings{"state 1 100", "state 2 333", "state 3 41"}));
+}
+
+// The next race's load forgets the last race's car states: until this race's car writes, nothing of
+// the old one goes out, and then the state goes out whole.
+TEST_F(CarStream, ANewRaceSendsNoCarStateOfTheLastRace) {
+    ClientCarWrites(170.f);
+    As(17);
+    auto& load = Messages().Deliver<MsgLoadRace>("MsgLoadRace", 1);
+    const int ids[3] = {1, 17, 33};
+    for (int i = 0; i < 3; ++i) {
+        load.SetPlayerPeerId(i, ids[i]);
+        load.SetPlayerSlot(i, i);
+    }
+    load.SetSetting(0, 0);
+    net.Update(16);
+    ASSERT_EQ(game.states, std::vector<int>{38});
+    auto hostReads = [&] {
+        As(17);
+        NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+        EXPECT_TRUE(net.WriteCarStream(1, 2, out));
+        NetBitBuffer in = sessiontest::Reread(out);
+        As(1);
+        hostGame.carCalls.clear();
+        hostNet.ReadCarStream(17, 2, in);
+        return hostGame.carCalls;
+    };
+    EXPECT_TRUE(hostReads().empty());
+    // The same place as before the load: still sent, since the new state goes out whole.
+    ClientCarWrites(170.f);
+    EXPECT_EQ(hostReads(), (Strings{"state 1 170"}));
+}
+
+// The first packet of a car is lost and the next carries only what changed since: the car is not
+// shown with defaults for the members that never came (a car of peer 0 at y 0), and the loss has
+// them sent again.
+TEST_F(CarStream, ACarIsShownOnlyOnceEveryMemberOfItsStateArrived) {
+    auto write = [&](uint16_t sequence) {
+        As(17);
+        NetBitBuffer out(CNetStreamManager::kMaxPacketBytes);
+        EXPECT_TRUE(net.WriteCarStream(1, sequence, out));
+        return out;
+    };
+    auto hostReads = [&](const NetBitBuffer& out, uint16_t sequence) {
+        NetBitBuffer in = sessiontest::Reread(out);
+        As(1);
+        hostGame.carCalls.clear();
+        hostNet.ReadCarStream(17, sequence, in);
+        EXPECT_FALSE(in.HasError());
+        return hostGame.carCalls;
+    };
+    ClientCarWrites(170.f);
+    write(1); // lost on the way
+    ClientCarWrites(180.f);
+    EXPECT_TRUE(hostReads(write(2), 2).empty());
+    As(17);
+    net.OnCarPacket(1, 1, false);
+    EXPECT_EQ(hostReads(write(3), 3), (Strings{"state 1 180"}));
+    // Acknowledged, nothing is sent again until the car moves.
+    As(17);
+    net.OnCarPacket(1, 3, true);
+    EXPECT_TRUE(hostReads(write(4), 4).empty());
 }
 
 TEST_F(CarStream, HostileSectionsEndTheReadWithoutHarm) {
