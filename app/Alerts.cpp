@@ -34,6 +34,25 @@ int s_screenHeight = 320;
 AlertLayout s_drawnLayout;
 int s_drawnId = 0;
 
+// The keys whose presses an alert took, until their releases: the release belongs to the alert
+// too, also once the press closed it, so the page behind never sees half a key.
+std::vector<int> s_takenKeys;
+
+void takeKey(int keyCode) {
+    if (std::find(s_takenKeys.begin(), s_takenKeys.end(), keyCode) == s_takenKeys.end()) s_takenKeys.push_back(keyCode);
+}
+
+// The release of a key an alert took the press of: forgotten and taken. A new press forgets the
+// key as well (its release went missing, as when the window lost the focus): the alert takes it
+// again, or the page behind has its press and gets its release.
+bool takeRelease(const platform::input::Event& e) {
+    if (e.kind != platform::input::EventKind::Key) return false;
+    const auto it = std::find(s_takenKeys.begin(), s_takenKeys.end(), e.keyCode);
+    if (it == s_takenKeys.end()) return false;
+    s_takenKeys.erase(it);
+    return !e.pressed;
+}
+
 // The busy alert.
 bool s_waitShown = false;
 std::string s_waitMessage;
@@ -131,7 +150,9 @@ bool AnswerAlertByKey(int keyCode) {
     if (s_mode != AlertMode::Scripted || s_open.empty() || !IsAlertAnswerKey(keyCode)) return false;
     const ShownAlert* shown = findShown(s_open.back().first);
     const int buttons = shown ? static_cast<int>(shown->buttons.size()) : 1;
-    return AnswerAlert(keyCode == 13 && buttons > 1 ? 1 : 0);
+    if (!AnswerAlert(keyCode == 13 && buttons > 1 ? 1 : 0)) return false;
+    takeKey(keyCode);
+    return true;
 }
 
 const ShownAlert* TopOpenAlert() { return s_open.empty() ? nullptr : findShown(s_open.back().first); }
@@ -331,6 +352,7 @@ AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeig
 bool HandleAlertEvent(const platform::input::Event& e) {
     using platform::input::EventKind;
     using platform::input::PadButton;
+    if (takeRelease(e)) return true;
     if (s_mode != AlertMode::Window) return false;
     const ShownAlert* top = syncFocus();
     if (!top) {
@@ -338,6 +360,8 @@ bool HandleAlertEvent(const platform::input::Event& e) {
         if (!s_waitShown) return false;
         switch (e.kind) {
         case EventKind::Key:
+            if (e.pressed) takeKey(e.keyCode);
+            return true;
         case EventKind::Touch:
         case EventKind::Hover:
         case EventKind::Text:
@@ -348,6 +372,7 @@ bool HandleAlertEvent(const platform::input::Event& e) {
     switch (e.kind) {
     case EventKind::Key: {
         if (!e.pressed) return true;
+        takeKey(e.keyCode);
         switch (e.padButton) {
         case PadButton::A: AnswerAlert(s_focus); return true;
         case PadButton::B: AnswerAlert(0); return true;

@@ -83,7 +83,9 @@ AlertLayout LayoutAlert(const ShownAlert& alert, int screenWidth, int screenHeig
 // move the focus between its buttons, Return, Space and A press the focused one, Esc, Backspace
 // and B press the cancel button, a click (press and release on the same button) presses the
 // button, and the mouse over a button focuses it. Touches beside the panel are taken too (the
-// alert is modal). Positions are the screen's pixels. False when no alert is open in a window, or
+// alert is modal). Positions are the screen's pixels. The release of a key whose press an alert
+// took (here or by AnswerAlertByKey) is taken too, in every mode and also once that press closed
+// the alert: the page behind never gets half a key. False when no alert is open in a window, or
 // for an event the alert leaves alone (focus, quit, orientation).
 bool HandleAlertEvent(const platform::input::Event& event);
 // Draws the top open alert over the frame (nothing unless a window shows alerts), in the menus'

@@ -108,7 +108,9 @@ bool HandleRaceKey(int keyCode, bool pressed, bool fromController) {
     }
     if (keyCode != kPauseRaceKey) return false;
     NoteInputKind(fromController ? InputKind::Controller : InputKind::Keyboard);
-    if (!pressed || race->m_bRaceOver || id != GS_Race::kStateRace) return true;
+    // The countdown is the race too: on a slow machine it lasts long enough for a player to pause
+    // in it, and a press that did nothing there would leave the race running.
+    if (!pressed || race->m_bRaceOver || (id != GS_Race::kStateRace && id != GS_Race::kStateCountdown)) return true;
     if (race->m_menuMode == GS_Race::kMenuNone)
         race->OpenInGameMenu();
     else if (race->m_menuMode == GS_Race::kMenuInGame || race->m_menuMode == GS_Race::kMenuControls)

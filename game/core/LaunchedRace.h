@@ -46,7 +46,7 @@ constexpr int kReturnKey = 13;
 constexpr int kControllerAKey = 38;
 
 // The race's own keys while the race state shows (false, not taken, in any other state): the
-// pause key opens the pause menu of the running race and closes it again (its down edges; the
-// key is taken in every race state); Return or the controller's A turns the tutorial's page while
+// pause key opens the pause menu of the running race or of its countdown and closes it again (its
+// down edges; the key is taken in every race state); Return or the controller's A turns the tutorial's page while
 // its pages show.
 bool HandleRaceKey(int keyCode, bool pressed, bool fromController = false);

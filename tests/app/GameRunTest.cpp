@@ -652,6 +652,32 @@ TEST(GameRunStore, TheLocalStoreAloneListsAndDeliversFromItsOwnReceipt) {
     EXPECT_TRUE(ledger.Entries()[0].delivered);
 }
 
+// A store purchase's alert closed by Return, played by tests/app/scripts/store-alert-return.txt
+// with the local store: the key that answers the alert is the alert's, press and release, so
+// neither the store page nor the main menu's Career button behind it is pressed; the store page
+// stays until its own close button goes back to the main menu.
+TEST(GameRunStore, ReturnOnAPurchasesAlertReachesNoPageBehindIt) {
+    qxtest::TempDir tmp;
+    const Started started =
+        startGame(tmp, "alert", {"--menus", "--screensize", "480x320", "--device-model", "11", "--frame-ms", "33",
+                                 "--frames", "2400", "--store", "local", "--script",
+                                 qxtest::sourceDir() + "/tests/app/scripts/store-alert-return.txt"});
+    const GameRun run = finishGame(started);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("waitstate"), std::string::npos) << run.out;
+    std::smatch alert;
+    ASSERT_TRUE(std::regex_search(run.out, alert, std::regex(R"(quorvex: alert (\d+): [^\n]*is yours\. Enjoy!)"))) << run.out;
+    EXPECT_NE(run.out.find("quorvex: alert " + alert[1].str() + " answered with button 0"), std::string::npos) << run.out;
+    // From the main menu on, the store page and back: no other page came between.
+    std::vector<std::string> changes;
+    const std::regex change("quorvex: state (\\d+) -> (\\d+)\n");
+    for (std::sregex_iterator it(run.out.begin(), run.out.end(), change), end; it != end; ++it)
+        changes.push_back((*it)[1].str() + ">" + (*it)[2].str());
+    const auto menu = std::find(changes.begin(), changes.end(), "4>5");
+    ASSERT_NE(menu, changes.end()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(menu, changes.end()), (std::vector<std::string>{"4>5", "5>22", "22>5"})) << run.out;
+}
+
 // What the run's "show" lines say a text field of a movie showed, in the order shown.
 std::vector<std::string> shownTexts(const std::string& out, const std::string& field) {
     std::vector<std::string> texts;

@@ -982,6 +982,31 @@ TEST_F(RacePagesOnScreen, TheCountdownShowsThreeTwoOneAndGoWithTheirVoices) {
     EXPECT_FALSE(Shown("hud.mc_countdown")) << "the go shows for the race's first second only";
 }
 
+// At a few frames a second the countdown lasts long enough to be taken for the race: Page Up held
+// there over several long frames opens the pause menu once and leaves it open; the countdown holds
+// under it, and the next press runs it on into the race.
+TEST_F(RacePagesOnScreen, PageUpHeldOverSlowFramesOfTheCountdownLeavesThePauseMenuOpen) {
+    RunToTutorialPages();
+    FinishTutorial();
+    ASSERT_EQ(StateId(), GS_Race::kStateCountdown);
+    T_SWFMovie* menu = T_SWFManager::FindInstance()->GetMovie(12);
+    ASSERT_NE(menu, nullptr);
+    Key(33, 0, true);
+    for (int f = 0; f < 3; ++f) Frame(300);
+    Key(33, 0, false);
+    for (int f = 0; f < 30; ++f) Frame(300);
+    EXPECT_EQ(StateId(), GS_Race::kStateCountdown) << "the countdown holds under the menu";
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    EXPECT_TRUE(race->m_bPaused);
+    EXPECT_TRUE(menu->FindCharacter("igm_panel")->get_visible());
+    Key(33, 0, true);
+    Frame(300);
+    Key(33, 0, false);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
+    EXPECT_FALSE(race->m_bPaused);
+    RunUntil(GS_Race::kStateRace, 300);
+}
+
 TEST_F(RacePagesOnScreen, PageUpShowsThePauseMenuAloneAndTheHudAgreesWithTheRace) {
     RunToTutorialPages();
     FinishTutorial();
