@@ -468,12 +468,15 @@ TEST_F(GameTest, SmallServicesAnswerAtTheirEdges) {
         uint32_t keys;
         int highest;
     } keys[] = {{0x80000000u, -1}, {(1u << 3) | (1u << 12), 12}, {1u, 0}, {0u, -1}, {0xC0000000u, 30}};
+    // A reset keeps the keys still held down: each case lets its keys go before the next.
     for (const auto& c : keys) {
         game->Reset();
         for (int bit = 0; bit < 32; ++bit)
             if (c.keys & (1u << bit)) game->SetKey(true, 1u << bit);
         game->KeyState::Update();
         EXPECT_EQ(game->GetHighestKey(KeyState::Held), c.highest) << c.keys;
+        for (int bit = 0; bit < 32; ++bit)
+            if (c.keys & (1u << bit)) game->SetKey(false, 1u << bit);
     }
     game->Reset();
 

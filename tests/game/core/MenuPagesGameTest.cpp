@@ -421,7 +421,9 @@ TEST_F(MenuPages, TheMultiplayerPagesShowTheLobbysSlotsTheRoomsAndTheErrors) {
     EXPECT_FALSE(shown(5, "menu_2"));
     EXPECT_EQ(field(5, "menu_lobby.slot_0.slot_name"), "Racer");
     EXPECT_EQ(field(5, "menu_lobby.slot_0.slot_car"), cars->GetCarText(0, 1, 0));
-    EXPECT_TRUE(shown(5, "menu_lobby.slot_0.ready_mark"));
+    // Over the LAN the seats carry no ready marks; the host's seat carries its mark.
+    EXPECT_FALSE(shown(5, "menu_lobby.slot_0.ready_mark"));
+    EXPECT_TRUE(shown(5, "menu_lobby.slot_0.host_mark"));
     EXPECT_FALSE(shown(5, "menu_lobby.slot_0.free"));
     for (const char* empty : {"menu_lobby.slot_1", "menu_lobby.slot_5"}) {
         SCOPED_TRACE(empty);

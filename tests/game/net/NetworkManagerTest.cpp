@@ -324,18 +324,18 @@ TEST_F(ManagerTest, RaceSilenceCountsOnlyFromTheFirstStampOnTheMonotonicClock) {
 }
 
 TEST_F(ManagerTest, PlayerNamesAreShortenedAndTerminated) {
+    // The seat shows the record's name whole (15 letters at most).
     struct Case {
         const char* name;
         const char* record;
-        const char* slot;
     };
     const Case cases[] = {
-        {"Ann", "Ann", "Ann"},
-        {"Seven77", "Seven77", "Seven77"},
-        {"Eight888", "Eight888", "Eight8..."},
-        {"Fifteen15555555", "Fifteen15555555", "Fiftee..."},
-        {"Sixteen166666666", "Sixteen16666...", "Sixtee..."},
-        {"AVeryLongPlayerNameIndeed", "AVeryLongPla...", "AVeryL..."},
+        {"Ann", "Ann"},
+        {"Seven77", "Seven77"},
+        {"Eight888", "Eight888"},
+        {"Fifteen15555555", "Fifteen15555555"},
+        {"Sixteen166666666", "Sixteen16666..."},
+        {"AVeryLongPlayerNameIndeed", "AVeryLongPla..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,9 +345,10 @@ TEST_F(ManagerTest, PlayerNamesAreShortenedAndTerminated) {
         net.AddNetworkPlayer(1, true);
         ASSERT_EQ(net.GetPlayerCount(), 1);
         EXPECT_STREQ(net.m_players[0]->m_name, c.record);
-        ASSERT_FALSE(game.menu.empty());
-        EXPECT_EQ(game.menu.back(), std::string("Multiplayer_changeSlot(0,false,\"") + c.slot +
-                                        "\",\"Car3/10\",true,-1,\"\",false,0,1,true)");
+        // Every seat is written again; seat 0 holds the player.
+        const std::string seat0 = std::string("Multiplayer_changeSlot(0,false,\"") + c.record +
+                                  "\",\"Car3/10\",true,-1,\"\",false,0,1,true)";
+        EXPECT_NE(std::find(game.menu.begin(), game.menu.end(), seat0), game.menu.end()) << seat0;
     }
     // The own record's car data: paint values of preset 0 and the decal.
     const PlayerInfo* own = net.m_players[0];

@@ -85,7 +85,7 @@ TEST_F(NativesTest, TheRoomListShowsTheFirstFiveRoomsAndWhyAFullOneTakesNobody) 
     m_session->AddRoom(18, "Fay", 1, 7);
     // The last element says why a room takes nobody (the text of "Full"); empty for the others.
     EXPECT_EQ(Text(Call("Multi_getArrRoomList")),
-              "[[\"Ann\",1,3,2,false,0,\"\"],[\"Bartholo...\",1,0,1,false,1,\"\"],[\"Full\",1,1,6,false,2,\"T4014A\"],"
+              "[[\"Ann\",1,3,2,false,0,\"\"],[\"Bartholomew\",1,0,1,false,1,\"\"],[\"Full\",1,1,6,false,2,\"T4014A\"],"
               "[\"Cid\",1,11,3,false,3,\"\"],[\"Dee\",1,5,4,false,4,\"\"]]");
     // Seven rooms are listed, five shown; the friends-only room of a stranger is not offered.
     EXPECT_EQ(Shared().m_rooms.size(), 7u);
