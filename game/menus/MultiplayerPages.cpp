@@ -12,8 +12,6 @@
 #include "core/KeyState.h"
 #include "core/StateStack.h"
 #include "net/AcademyLeaderboard.h"
-#include "net/CNetSession.h"
-#include "net/CNetworkClock.h"
 #include "net/COnlineSession.h"
 #include "net/NetworkManager.h"
 #include "profile/Profile.h"
@@ -257,9 +255,7 @@ void GP_MultiplayerResults::MainMenu() {
         Lobby();
         return;
     case NET_SESSION_MODE_BLUETOOTH:
-        if (CNetSession* session = CNetSession::FindInstance()) session->Stop();
-        if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
-        network.InitConnection(NET_SESSION_MODE_BLUETOOTH);
+        network.RestartBluetoothSession();
         setRequest(*game, Game::kRequestMultiMenu, true);
         setRequest(*game, Game::kRequestNextRaceLobby, false);
         break;

@@ -172,6 +172,15 @@ void NetworkManager::CloseConnection() {
     m_bLobbyTimeoutArmed = false;
 }
 
+// As the connection-lost OK does: the race's players and flags go with the session, so that
+// the next room starts from nothing of this race (a race taken over from a lost host included).
+void NetworkManager::RestartBluetoothSession() {
+    CloseConnection();
+    if (CNetSession* session = CNetSession::FindInstance()) session->Stop();
+    if (CNetworkClock* clock = CNetworkClock::FindInstance()) clock->SetNetworkGameActive(false);
+    InitConnection(NET_SESSION_MODE_BLUETOOTH);
+}
+
 void NetworkManager::RaceConnectionLoss() {
     if (!InRace()) return;
     if (!Bridge().RaceDialogShown())

@@ -170,6 +170,8 @@ public:
     void InitConnection(int32_t mode);
     void InitPartial();
     void CloseConnection();
+    // The multiplayer results' Main menu over Bluetooth: the session stops and starts again.
+    void RestartBluetoothSession();
     void Update(int32_t elapsedMs);
     void SetNetworkGameActive(bool on);
     void ArmLobbyTimeout(bool on);

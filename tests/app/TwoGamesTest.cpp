@@ -386,7 +386,8 @@ TEST(TwoGamesLanPeopleComeAndGo, APlayerWhoLeavesOrIsKilledLeavesTheOthersRacing
 // game finds it listed full and is told so by Play now; the stand-in killed, the game joins,
 // leaves, finds the room again and joins again; in the race a late stand-in finds the room
 // racing and is refused; the host killed, the game is told its host left, races on alone and
-// reaches the results. About three minutes of the sanitizer build.
+// reaches the results; from there its main menu leads to a new host's room, whose race starts
+// with both players' controls. About four minutes of the sanitizer build.
 TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRaceOutlivesItsHost) {
     qxtest::TempDir tmp;
     TestBroker broker(tmp);
@@ -403,7 +404,14 @@ TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRac
     const Ended lateEnd = finish(late);
     ::kill(host.pid, SIGKILL);
     const Ended hostEnd = finish(host);
+    // At the results the game goes back to the main menu and finds a new host (a stand-in), whose
+    // race starts once the game's controls are in.
+    ASSERT_TRUE(waitForText(join.outFile, "state 47 -> 50", join.pid)) << qxtest::readFileBytes(join.outFile);
+    const Process next = startPeer(tmp, "next", {"--manager", "Bob", "--bluetooth", broker.port, "bluetooth", "host",
+                                                 "players:2", "load", "race", "controls:1", "@1000", "exit"});
+    const bool controls = waitForText(next.outFile, "\"event\":\"controls\"", next.pid);
     const Ended joinEnd = finish(join);
+    qxtest::killHelper(next.pid);
     broker.stop();
     ASSERT_EQ(joinEnd.status, 0) << joinEnd.out;
     const std::string joinLog = logOf(join);
@@ -411,9 +419,16 @@ TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRac
     EXPECT_NE(lateEnd.out.find("\"event\":\"racing\""), std::string::npos) << lateEnd.out;
     // Full, then joined twice (in, out, in again), the race, the host gone, the results.
     EXPECT_NE(joinLog.find("(2, full)"), std::string::npos) << joinLog;
-    EXPECT_EQ(firstMissing(joinEnd.out, {"5>11", "11>38", "41>42", "42>47", "47>50"}), "") << joinEnd.out;
+    EXPECT_EQ(firstMissing(joinEnd.out, {"5>11", "11>38", "41>42", "42>47", "47>50", "50>11", "11>38", "41>42"}), "")
+        << joinEnd.out;
     EXPECT_NE(joinLog.find("GS_Race: John_Doe left the race"), std::string::npos) << joinLog;
     EXPECT_EQ(joinLog.find("GS_Race: connection"), std::string::npos) << joinLog;
+    // The game that had taken its first race over got the new host's controls, and the new host
+    // the game's: each side's start had both.
+    EXPECT_TRUE(controls) << qxtest::readFileBytes(next.outFile);
+    EXPECT_NE(joinLog.find("NetworkManager: rooms: Bob (1)"), std::string::npos) << joinLog;
+    EXPECT_NE(joinLog.find("NetworkManager: the controls of 1 are in"), std::string::npos) << joinLog;
+    EXPECT_EQ(joinLog.find("told 60107 "), std::string::npos) << "\"The connection was lost.\"\n" << joinLog;
     EXPECT_EQ(hostEnd.status, 128 + SIGKILL);
 }
 

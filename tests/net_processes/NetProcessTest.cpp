@@ -981,6 +981,39 @@ TEST(NetProcessBluetooth, ALinkDroppedMidRaceLeavesEachSideRacingWithTheOtherGon
     }
 }
 
+// The joiner whose host is killed mid-race takes the race over and races on alone; from the results'
+// Main menu it finds a new host's room, and in the race start each side gets the other's controls.
+TEST(NetProcessBluetooth, AJoinerThatTookOverARaceJoinsANewHostAndTheirControlsCross) {
+    BrokerProcess broker;
+    Peers peers({});
+    const int first = peers.Start(
+        {"--manager", "Hosty", "bluetooth", "host", "players:2", "@5000", "load", "race", "@60000", "exit"},
+        broker.Option());
+    const int joiner = peers.Start({"--manager", "Ann", "bluetooth", "join", "players:2", "race", "controls:1",
+                                    "wait:master", "finish:50000", "results", "mainmenu", "join", "players:2", "race",
+                                    "controls:2", "@1000", "exit"},
+                                   broker.Option());
+    ASSERT_TRUE(peers.WaitForEvent(first, "race_start", 60000));
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "controls", 60000));
+    peers.Kill(first);
+    ASSERT_TRUE(peers.WaitForEvent(joiner, "main_menu", 60000));
+    const int second = peers.Start(
+        {"--manager", "Bob", "bluetooth", "host", "players:2", "@3000", "load", "race", "controls:1", "@1000", "exit"},
+        broker.Option());
+    EXPECT_TRUE(peers.WaitAll(60000));
+    EXPECT_EQ(ResultRows(peers, joiner), "[[\"Ann\",50000],[\"Hosty\",0]]");
+    const std::vector<Line> lobbies = peers.Events(joiner, "lobby");
+    ASSERT_EQ(lobbies.size(), 2u);
+    EXPECT_EQ(lobbies[1].id, 17);
+    EXPECT_EQ(lobbies[1].host, 1);
+    // Each side's race start had the other's controls: the new host's car is 1 on the joiner,
+    // the joiner's car 1 on the new host.
+    EXPECT_EQ(peers.Events(second, "controls").size(), 1u);
+    EXPECT_EQ(peers.Events(joiner, "controls").size(), 2u);
+    EXPECT_EQ(peers.Events(second, "race_start").size(), 1u);
+    EXPECT_EQ(peers.Events(joiner, "race_start").size(), 2u);
+}
+
 // ---- online play: the lobby server in room mode and the player service on loopback ----
 
 // The configuration script (plain), the service's scripts and the lobby (TLS with the test

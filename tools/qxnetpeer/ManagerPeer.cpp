@@ -67,6 +67,13 @@ public:
         m_paused = false;
         Print("resumed");
     }
+    // Called for each remote car once every player's controls are in (the race start's wait).
+    bool ApplyCarControls(int carIndex, const int32_t*, const int32_t*) override {
+        ++m_controls;
+        Print("controls", "\"car\":" + std::to_string(carIndex));
+        return true;
+    }
+    int ControlsApplied() const { return m_controls; }
     void ShowPlayerLeftMessage(const std::string& name) override { Print("player_left", "\"name\":" + NetPeerQuoted(name)); }
     bool HasRaceCar(int i) override { return m_state == "GS_Race" && i >= 0 && i < m_racers; }
     void WriteCarState(int i, NetCarStruct& s) override {
@@ -131,6 +138,7 @@ private:
     int m_id = 11;
     int m_racers = 0;
     bool m_paused = false;
+    int m_controls = 0;
     int64_t m_loadMs = 0;
     std::map<int, float> m_x;
     std::map<int, int> m_seen;
@@ -270,6 +278,14 @@ int RunManagerPeer(const std::vector<std::string>& script, const std::string& na
             if (manager.m_bHasNextRoom) manager.ReopenRoomForNextRace();
             manager.DeleteRemotePlayers();
             Print("next_room", std::string("\"room\":") + (manager.m_bHasNextRoom ? "true" : "false"));
+        } else if (s == "mainmenu") {
+            // The multiplayer results' Main menu: over Bluetooth the session starts again.
+            game.BackToMenus();
+            manager.RestartBluetoothSession();
+            Print("main_menu", std::string("\"active\":") + (clock->IsNetworkGameActive() ? "true" : "false"));
+        } else if (s.rfind("controls:", 0) == 0) {
+            // Every player's controls were in this many times (once a remote car, a race).
+            done = game.ControlsApplied() >= std::atoi(s.c_str() + 9);
         } else if (s == "lobbyinfo") {
             manager.SendLobbyUserInfo();
         } else if (s.rfind("wait:", 0) == 0) {
