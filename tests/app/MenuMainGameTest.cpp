@@ -2968,8 +2968,9 @@ TEST_F(MultiplayerPages, TheResultButtonsLeadBackIntoTheMultiplayerMenuBySession
         {"main menu, local network: the room list", "btnMainMenu", 1, true, false, {false, false, true, false}, false,
          {"search"}, 0, 1},
         {"main menu online: as the lobby", "btnMainMenu", 3, false, false, {true, false, false, false}, false, {}, 0, 0},
+        // The Bluetooth session starts anew with the race's players gone, as after a lost connection.
         {"main menu, Bluetooth: a new session", "btnMainMenu", 2, true, false, {false, false, true, false}, false,
-         {"stop 2", "start 2"}, 3, 2},
+         {"stop 2", "start 2"}, 0, 2},
         {"main menu, no session", "btnMainMenu", 0, true, false, {false, false, true, false}, true, {}, 3, 0},
         {"main menu after an academy race", "btnMainMenu", 0, false, true, {false, false, false, true}, false, {}, 3,
          0},
