@@ -78,8 +78,8 @@ TEST(HostileBrokerGame, ASilentDeafOrTricklingBrokerIsToldToThePlayerAndNoFrameW
     // Multiplayer 290 in Italian, the language the script's first tap picks.
     const std::string shown = "menu_multiplayer Multi_menu.error shows \"Il sostituto del Bluetooth non risponde.\"";
     EXPECT_EQ(count(out, shown), 3u) << out;
-    // The script's mark before the first host press: the error panel shows nothing yet.
-    const std::string mark = "menu_multiplayer Multi_menu.error shows \"\"";
+    // The script's mark before the first host press: the error panel is hidden yet.
+    const std::string mark = "menu_multiplayer Multi_menu.error shows nothing: it is hidden";
     const std::string hostile_time = between(out, mark, shown);
     ASSERT_FALSE(hostile_time.empty()) << out;
     // Every frame of that time: its update (the game, its menus and its network) and the gap from

@@ -2268,16 +2268,40 @@ TEST_F(MenuMain, ThePaintMoviesButtonsPaintTheShownCar) {
     EXPECT_TRUE(traced(takeTraces(), "_root.initDecal(2)")) << "the decal list shows the new decal";
     ASSERT_TRUE(PressMovieButton(18, "btn_custom_color_sec"));
     EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 1);
-    // The custom colour's sliders, each sent when let go: pure green on the secondary part.
-    T_SWFMovie* paint = T_SWFManager::FindInstance()->GetMovie(18);
-    const std::pair<const char*, double> sliders[] = {{"r_value", 120}, {"g_value", 100}, {"b_value", 255}};
-    for (const auto& [member, value] : sliders) {
-        paint->GetRootMovie()->set_member(swfplayer::rt_string(member), swfplayer::as_value(value));
-        ASSERT_TRUE(paint->CallMethod((std::string("color_menu.sld_") + member).c_str(), "onRelease", nullptr, 0));
+    // The custom colour's sliders, each tapped as a player does and sent when let go: the hue's
+    // track at its left end, the saturation's and the brightness's at their right ends (a point
+    // past the knob's half at an end holds the value there): pure red on the secondary part.
+    T_SWFManager* movies = T_SWFManager::FindInstance();
+    T_SWFMovie* paint = movies->GetMovie(18);
+    const int32_t slot = movies->FindSlotOfMovie(18);
+    ASSERT_GE(slot, 0);
+    ASSERT_NE(cars().GetCarParam(car, 90), 0xFF0000) << "the colour the sliders make is a new one";
+    const struct {
+        const char* member;
+        bool rightEnd;
+        double shown;
+    } sliders[] = {{"r_value", false, 0}, {"g_value", true, 100}, {"b_value", true, 255}};
+    for (const auto& slider : sliders) {
+        SCOPED_TRACE(slider.member);
+        swfplayer::character* track = paint->FindCharacter((std::string("color_menu.sld_") + slider.member).c_str());
+        ASSERT_NE(track, nullptr);
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(RenderFX::GetStageBounds(track, x0, y0, x1, y1));
+        float x = slider.rightEnd ? x1 - 1.5f : x0 + 1.5f, y = (y0 + y1) / 2;
+        ASSERT_TRUE(paint->StageToScreen(x, y));
+        float wx = 0, wy = 0;
+        ASSERT_TRUE(movies->MovieToScreen(slot, x, y, wx, wy));
+        menu->OnTouch(0, static_cast<int>(wx), static_cast<int>(wy), 0);
+        frame();
+        menu->OnTouch(2, static_cast<int>(wx), static_cast<int>(wy), 0);
+        frame();
+        swfplayer::as_value shown;
+        ASSERT_TRUE(paint->GetRootMovie()->get_member(swfplayer::rt_string(slider.member), &shown));
+        EXPECT_EQ(shown.to_number(), slider.shown) << "the slider shows the value under the tap";
     }
-    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0xFF0000) << "the values the sliders show reached the car";
     ASSERT_TRUE(PressMovieButton(18, "btn_apply_custom_color"));
-    EXPECT_EQ(cars().GetCarParam(car, 90), 0x00FF00);
+    EXPECT_EQ(cars().GetCarParam(car, 90), 0xFF0000);
     EXPECT_EQ(cars().GetCarParam(car, 42), 10);
     ASSERT_TRUE(PressMovieButton(18, "btn_color_window"));
     EXPECT_EQ(static_cast<GP_Paint*>(sGamePages[29])->GetPart(), 2);
