@@ -344,6 +344,11 @@ bool MenuNavigator::Tap(T_SWFMovie* movie, swfplayer::character* ch, const char*
     return movie->TapCharacter(ch, controller);
 }
 
+bool MenuNavigator::IsSlider(swfplayer::character* ch) {
+    swfplayer::as_value step;
+    return ch && ch->is(swfplayer::AS_SPRITE) && ch->get_member("qxStep", &step) && step.is_object();
+}
+
 bool MenuNavigator::StepSlider(MenuKey key) {
     if ((key != MenuKey::Left && key != MenuKey::Right) || !FocusValid() || !m_focus->is(swfplayer::AS_SPRITE))
         return false;
@@ -418,6 +423,8 @@ void MenuNavigator::ApplyKey(T_SWFManager& movies, MenuKey key) {
     } else if (StepSlider(key)) {
         return;
     } else if (key == MenuKey::Press) {
+        // A slider moves by its steps only: a tap at its centre would set it to half its range.
+        if (IsSlider(targets[static_cast<std::size_t>(at)].character.get_ptr())) return;
         Tap(targets[static_cast<std::size_t>(at)].movie, targets[static_cast<std::size_t>(at)].character.get_ptr(),
             "pressed");
         return;

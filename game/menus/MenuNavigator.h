@@ -67,6 +67,8 @@ public:
     // (the closing button's parent clip): the page behind it takes no keys.
     static void KeepPopupOnly(std::vector<Target>& targets);
     // The focus's rank of a button: its qxFocus mark, 2 when unmarked.
+    // A slider of the menu tools (it steps with Left and Right).
+    static bool IsSlider(swfplayer::character* ch);
     static int32_t FocusRank(swfplayer::character* ch);
     // The target a page's focus starts on: the lowest rank, the first in reading order among
     // equals; -1 for none.

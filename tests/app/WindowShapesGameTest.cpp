@@ -333,6 +333,11 @@ protected:
         Profile* profile = GetCurrentProfile();
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(profile->m_masterVolume, static_cast<int>(optionValue("sound_master_lvl"))) << "the game took it";
+        // Return on the focused slider keeps its value (no tap at its centre).
+        const double stepped = optionValue("sound_master_lvl");
+        key(MenuKey::Press);
+        EXPECT_EQ(optionValue("sound_master_lvl"), stepped);
+        EXPECT_EQ(focus(), "sld_master");
         // A click a quarter along the track sets the value there.
         const std::vector<MenuNavigator::Target> targets = navigator().CollectTargets(movies());
         const MenuNavigator::Target* slider = target(targets, "sld_master");
