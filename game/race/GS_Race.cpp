@@ -106,6 +106,7 @@ void GS_Race::Enter() {
     m_bHudEditorOpen = false;
     m_playerLeftName.clear();
     m_playerLeftQueue.clear();
+    m_bEndConnectionLossLogged = false;
     m_playerLeftMs = 0;
     m_finalRank = 0;
     m_hudInput = GetLastInputKind();
@@ -492,13 +493,22 @@ void GS_Race::StepFrameCap() {
 bool GS_Race::IsNetworkRace() { return networkGame(); }
 
 void GS_Race::ShowConnectionLost(int32_t reason, bool broadcast) {
+    const bool lost = reason == kReasonConnectionLost || reason == kReasonConnectionTimeout;
+    // Once the race is over its end pages hold the final results: a room that closes then (the
+    // last other player gone with the race) takes nothing from them, and their continue leads on.
+    if (lost && m_bRaceOver && currentId() >= kStateResults) {
+        if (!m_bEndConnectionLossLogged)
+            os::Log::writef(1, "GS_Race: the room closed after the race's end; the results stay");
+        m_bEndConnectionLossLogged = true;
+        return;
+    }
     SetPaused(true);
     if (reason == kReasonPause) {
         StepFrameCap();
         const Services& services = GetServices();
         const bool shared = !services.sharedScreen || services.sharedScreen();
         if (broadcast && networkGame() && shared && services.sendPauseGame) services.sendPauseGame();
-    } else if (reason == kReasonConnectionLost || reason == kReasonConnectionTimeout) {
+    } else if (lost) {
         if (!m_bConnectionLostShown)
             os::Log::writef(1, "GS_Race: %s", reason == kReasonConnectionLost ? "connection lost" : "connection timed out");
         m_bConnectionLostShown = true;

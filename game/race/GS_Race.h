@@ -260,7 +260,7 @@ public:
     static bool IsNetworkRace();
     // Network operations. A connection lost (reasons 10 and 12) shows its message over the race,
     // whose OK leaves the race for the multiplayer menu; a resume by the race's master takes the
-    // message away again.
+    // message away again. On the end pages of a race that is over it shows nothing.
     void ShowConnectionLost(int32_t reason, bool broadcast);
     void ResumeWithCarControl(int32_t control, bool broadcast);
     void ShowPlayerLeftMessage(const char* name);
@@ -355,6 +355,8 @@ public:
     std::string m_playerLeftName;
     int32_t m_playerLeftMs = 0;
     std::vector<std::string> m_playerLeftQueue;
+    // The connection loss after the race's end was logged (it is told once, and never shown).
+    bool m_bEndConnectionLossLogged = false;
     // Race-end totals: the 28 action totals and the race award total.
     int32_t m_actionTotalSum = 0;
     float m_raceAwardTotal = 0.f;

@@ -496,6 +496,29 @@ TEST_F(RaceEndPagesGame, ANetworkGamesResultsContinueTo50AndSettleThePodiumOnce)
     EXPECT_EQ(PendingState(), kStateAfterNetworkResults);
 }
 
+// The room closing once a network race is over (the last other player gone after the results)
+// holds neither end page: no connection-lost message, no pause, and the continue leads on.
+TEST_F(RaceEndPagesGame, ANetworkRaceOverKeepsItsEndPagesWhenTheRoomCloses) {
+    EndRace();
+    GS_Race::GetServices().networkGame = [] { return true; };
+    for (const int32_t reason : {GS_Race::kReasonConnectionTimeout, GS_Race::kReasonConnectionLost}) {
+        race->ShowConnectionLost(reason, true);
+        EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone) << "outro, reason " << reason;
+        EXPECT_FALSE(race->m_bPaused);
+        EXPECT_FALSE(race->m_bConnectionLostShown);
+    }
+    game->ChangeState(GS_Race::kStateResults, false, true);
+    Frame();
+    ASSERT_EQ(StateId(), GS_Race::kStateResults);
+    for (int t = 0; t < 3100; t += 33) Frame();
+    ASSERT_TRUE(race->m_bContinue);
+    race->ShowConnectionLost(GS_Race::kReasonConnectionTimeout, true);
+    EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
+    EXPECT_FALSE(race->m_bPaused);
+    Press(button());
+    EXPECT_EQ(PendingState(), kStateAfterNetworkResults);
+}
+
 // Drawn on OpenGL ES 2.0: the results scene shows the player's car and the podium before its own
 // sky and on its own ground, nothing of the track, and leaving the page brings the track back.
 TEST_F(RaceEndPagesGame, OnlyThePlayersCarAndThePodiumAreDrawnUntilThePageCloses) {
