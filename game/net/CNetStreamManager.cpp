@@ -260,7 +260,10 @@ void CNetStreamManager::SendTick() {
         ++it;
     }
 
-    if (!m_bForceSend && net_stream_manager::NetworkTime() - m_lastSendTime <= kSendIntervalMs) return;
+    // The network time follows the host's clock: joining another host can set it back, and a last
+    // send "in the future" would hold every packet (and so every ack) until the new clock got there.
+    const int sinceSend = net_stream_manager::NetworkTime() - m_lastSendTime;
+    if (!m_bForceSend && sinceSend >= 0 && sinceSend <= kSendIntervalMs) return;
 
     CNetConnectionManager* connections = CNetConnectionManager::GetInstance();
     CNetSession* session = CNetSession::GetInstance();

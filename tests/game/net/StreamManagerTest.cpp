@@ -224,6 +224,29 @@ TEST_F(StreamManagerTest, EmptyPacketsStillCarryAcksEverySixtyThreeMilliseconds)
     EXPECT_EQ(d.header.sequence, 3) << "forced";
 }
 
+// Joining another host sets the network time back to that host's clock: the channel keeps sending
+// (and acking) instead of waiting for the new clock to pass the last send.
+TEST_F(StreamManagerTest, ANetworkTimeSetBackDoesNotHoldThePackets) {
+    RawUdpPeer peer;
+    ASSERT_EQ(Join(peer, 31), 1);
+    m_streams->SendTick();
+    Decoded d;
+    ASSERT_TRUE(NextPacket(peer, d));
+    EXPECT_EQ(d.header.sequence, 1);
+    m_clock->Set(100000 - 5000);
+    m_streams->SendTick();
+    ASSERT_TRUE(NextPacket(peer, d)) << "the clock went back";
+    EXPECT_EQ(d.header.sequence, 2);
+    m_clock->Advance(10);
+    m_streams->SendTick();
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(peer.ReceiveOn(NET_CHANNEL_RELIABLE, none, 20)) << "the interval holds on the new clock";
+    m_clock->Advance(60);
+    m_streams->SendTick();
+    ASSERT_TRUE(NextPacket(peer, d));
+    EXPECT_EQ(d.header.sequence, 3);
+}
+
 TEST_F(StreamManagerTest, PeerTrafficIsAcknowledgedBothWaysAndLossesReported) {
     std::vector<std::pair<int, uint16_t>> acked, lost;
     std::vector<Read> reads;
