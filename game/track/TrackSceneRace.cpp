@@ -157,9 +157,14 @@ void TrackScene::UpdateLiveOrder() {
     const int laps = carenv::LapCount();
     // Equal cars keep racer order.
     std::stable_sort(m_liveOrder.begin(), m_liveOrder.end(), [&](const RaceCar* a, const RaceCar* b) {
-        if (totalTimes && finished(a, laps) && finished(b, laps)) {
-            const int32_t ta = a->m_chrono.GetTime(), tb = b->m_chrono.GetTime();
-            if (ta != tb) return ta < tb;
+        if (finished(a, laps) && finished(b, laps)) {
+            if (totalTimes) {
+                const int32_t ta = a->m_chrono.GetTime(), tb = b->m_chrono.GetTime();
+                if (ta != tb) return ta < tb;
+            } else if (a->m_finishTimeMs >= 0 && b->m_finishTimeMs >= 0 && a->m_finishTimeMs != b->m_finishTimeMs) {
+                // Cars drive on past the line: the one that crossed first keeps its place.
+                return a->m_finishTimeMs < b->m_finishTimeMs;
+            }
         }
         if (a->m_lap != b->m_lap) return a->m_lap > b->m_lap;
         return a->m_lapDistance < b->m_lapDistance;

@@ -319,6 +319,20 @@ TEST_F(TrackSceneRace, TwoFinishedCarsOfALocalNetworkRaceRankByTotalTime) {
     }
 }
 
+TEST_F(TrackSceneRace, FinishedCarsOfASingleRaceKeepTheOrderTheyCrossedTheLineIn) {
+    GetCarRaceHooks().lapCount = [] { return 1; };
+    // Racer 1 crossed first (96.50 s) and slowed down after the line; racer 2 (96.59 s) drove past it.
+    AddRacer(1, 300.f);
+    AddRacer(2, 800.f).m_finishTimeMs = 96500;
+    AddRacer(2, 700.f).m_finishTimeMs = 96590;
+    Scene->UpdateLiveOrder();
+    EXPECT_EQ(LiveOrderIndices(), (std::vector<int>{1, 2, 0}));
+    // Driving on over the line again changes nothing either.
+    Scene->GetRaceCar(2)->m_lap = 3;
+    Scene->UpdateLiveOrder();
+    EXPECT_EQ(LiveOrderIndices(), (std::vector<int>{1, 2, 0}));
+}
+
 TEST_F(TrackSceneRace, RankingByProgressThenPositionAndThePlayersRank) {
     RaceCar& player = AddRacer();
     RaceCar& a = AddRacer();
