@@ -614,6 +614,9 @@ void GS_Race::RunPageDuties(int dtMs) {
 }
 
 void GS_Race::RunStartScript(int dtMs) {
+    // A state changed during this update (a restart from the pause menu) takes its page and the
+    // state's camera on the next update first: the start's race camera comes after them.
+    if (m_flags & FlagReactivatePage) return;
     const int32_t id = currentId();
     if (id == kStateLoad) {
         if (m_pScene) m_pScene->ResetRaceStats();

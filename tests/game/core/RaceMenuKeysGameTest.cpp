@@ -13,7 +13,9 @@
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/CarRaceHooks.h"
+#include "scene/ICameraSceneNode.h"
 #include "swfplayer/character.h"
+#include "track/SceneCamera.h"
 #include "support/RecordingGameShell.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,35 @@ TEST_F(RaceMenuKeys, EscPausesTheKeysWalkThePauseMenuAndEscAgainRunsTheRaceOn) {
     Key(MenuKey::Press);
     EXPECT_EQ(race->m_menuMode, GS_Race::kMenuNone);
     EXPECT_FALSE(race->m_bPaused);
+}
+
+// Restart from the pause menu: the new start shows the race camera behind the player's car, as
+// the first start does (the state's camera used to take over after it and hang at the origin).
+TEST_F(RaceMenuKeys, RestartFromThePauseMenuStartsAgainBehindThePlayersCar) {
+    StartRace(1);
+    for (int f = 0; f < 30; ++f) Frame();
+    Key(MenuKey::Back);
+    ASSERT_EQ(race->m_menuMode, GS_Race::kMenuInGame);
+    Frame();
+    Key(MenuKey::Down);
+    ASSERT_EQ(Focus(), "restart_btn");
+    Key(MenuKey::Press);
+    for (int f = 0; f < 20 && StateId() != GS_Race::kStateCountdown; ++f) Frame();
+    ASSERT_EQ(StateId(), GS_Race::kStateCountdown);
+    auto cameraToCar = [this]() -> float {
+        SceneCamera* camera = scene->GetActiveCamera();
+        if (!camera || !camera->GetCameraNode()) return 1e9f;
+        return (camera->GetCameraNode()->getAbsolutePosition() - scene->GetRaceCar(0)->m_position).getLength();
+    };
+    // Every frame of the new start, the countdown's included, looks at the car from within 20 m.
+    for (int f = 0; f < 400 && StateId() != GS_Race::kStateRace; ++f) {
+        Frame();
+        ASSERT_LT(cameraToCar(), 2000.f) << "countdown frame " << f;
+    }
+    ASSERT_EQ(StateId(), GS_Race::kStateRace);
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_EQ(scene->GetActiveCamera()->m_nFollowedCar, 0);
+    EXPECT_LT(cameraToCar(), 2000.f);
 }
 
 TEST_F(RaceMenuKeys, ThePauseMenusWayBackToTheMenusAsksFirst) {
