@@ -614,9 +614,6 @@ void GS_Race::RunPageDuties(int dtMs) {
 }
 
 void GS_Race::RunStartScript(int dtMs) {
-    // A state changed during this update (a restart from the pause menu) takes its page and the
-    // state's camera on the next update first: the start's race camera comes after them.
-    if (m_flags & FlagReactivatePage) return;
     const int32_t id = currentId();
     if (id == kStateLoad) {
         if (m_pScene) m_pScene->ResetRaceStats();
@@ -628,6 +625,9 @@ void GS_Race::RunStartScript(int dtMs) {
     if (id == kStateCountdown) {
         // The start's camera moves are the race page's: this start shows the race view at once.
         if (m_countdownStep == 0 && m_countdownMs == 0) {
+            // A countdown entered during this update (a restart from the pause menu) takes its page
+            // and the state's camera on the next update first: the race camera comes after them.
+            if (m_flags & FlagReactivatePage) return;
             StartRaceCamera();
             SoundPlayRaceMusic();
         }
