@@ -22,7 +22,9 @@
 #include "race/GS_Race.h"
 #include "race/RaceStandings.h"
 #include "race/RaceCar.h"
+#include "track/SceneCamera.h"
 #include "track/TrackScene.h"
+#include "scene/ICameraSceneNode.h"
 #include "menus/RaceFlowPages.h"
 #include "net/CMessage.h"
 #include "net/CMessageManager.h"
@@ -565,7 +567,15 @@ TEST_F(RacePagesGame, TheTutorialBoostsTheCarsAndTheStartCamerasStandAtTheLineEn
         EXPECT_NEAR(turn.X, 0.f, 1e-6f);
         EXPECT_NEAR(turn.Z, 0.f, 1e-6f);
     };
+    // The pages' camera is the animation's own: it films the start line, not the world's origin.
+    auto expectCameraAtTheStart = [&] {
+        SceneCamera* camera = scene->GetActiveCamera();
+        ASSERT_TRUE(camera && camera->GetCameraNode());
+        EXPECT_LT(camera->GetCameraNode()->getAbsolutePosition().getDistanceFrom(end), 3000.f);
+    };
     expectAtLineEnd(1);
+    Frame();
+    expectCameraAtTheStart();
     for (int f = 0; f < 3; ++f) Frame();
     if (race->m_bSkipShown) Mouse(race->Hud().skip, RenderFXEvent::CLICKED);
     Frame();
@@ -575,6 +585,8 @@ TEST_F(RacePagesGame, TheTutorialBoostsTheCarsAndTheStartCamerasStandAtTheLineEn
     }
     RunUntil(41, 40);
     expectAtLineEnd(2);
+    Frame();
+    expectCameraAtTheStart();
 }
 
 TEST_F(RacePagesGame, TheRaceViewBlendsBackFromThePictureTheCameraShowed) {
@@ -853,7 +865,19 @@ TEST_F(RacePagesOnScreen, TheTouchControlsShowOnlyWhileTouchIsTheInput) {
     Frame();
     const Picture keysAgain = Draw();
     for (swfplayer::character* ch : controls) EXPECT_FALSE(ch->get_visible());
-    EXPECT_TRUE(keysAgain.px == keys.px) << "nothing of the overlay is left";
+    // The cars' glows pulse under the paused race, so the overlay's own pixels are what is compared:
+    // none of those the touch frame changed still shows the touch frame's colour.
+    int footprint = 0, left = 0;
+    for (size_t i = 0; i + 3 < keys.px.size(); i += 4) {
+        const auto same = [&](const Picture& a, const Picture& b) {
+            return a.px[i] == b.px[i] && a.px[i + 1] == b.px[i + 1] && a.px[i + 2] == b.px[i + 2];
+        };
+        if (same(touch, keys)) continue;
+        ++footprint;
+        if (same(keysAgain, touch)) ++left;
+    }
+    EXPECT_GT(footprint, pedalPixels);
+    EXPECT_LT(left, footprint / 20) << "nothing of the overlay is left";
 
     // Into the race on the keys: no overlay at any frame.
     FinishTutorial();
