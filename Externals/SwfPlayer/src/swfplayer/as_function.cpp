@@ -204,17 +204,22 @@ void as_s_function::call(const fn_call& fn) {
 
 void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as_value* const* args, int nargs,
                               as_value* result) {
-    if (result) result->set_undefined();
+    if (!result) {
+        // Bodies write their Return value: a scratch value takes it.
+        as_value scratch;
+        call_with(env, this_ptr, args, nargs, &scratch);
+        return;
+    }
+    result->set_undefined();
     as_object* owner;
     env = frame_environment(env, this_ptr, &owner);
     if (!env) return;
     smart_ptr<as_object> owner_hold(owner);
-    as_value scratch;
     auto arg = [args](int i) -> const as_value& { return *args[i]; };
     if (m_register_params && s_frame_executor)
-        run_register_frame(env, nargs, arg, result ? result : &scratch);
+        run_register_frame(env, nargs, arg, result);
     else
-        run_frame(env, this_ptr, nargs, arg, result ? result : &scratch);
+        run_frame(env, this_ptr, nargs, arg, result);
 }
 
 template <class ArgAt>
