@@ -149,7 +149,14 @@ void as_s_function::add_arg(int arg_register, const rt_string& name) {
     m_args.push_back(arg_decl());
     m_args.back().m_register = arg_register;
     m_args.back().m_name = name;
-    update_frame_kind();
+    // Kept up to date one parameter at a time: a definition adds up to 65535.
+    if (!m_register_params) return;
+    if (arg_register >= 1 && arg_register <= m_local_register_count) {
+        m_param_registers.push_back(static_cast<std::uint8_t>(arg_register));
+    } else {
+        m_register_params = false;
+        m_param_registers.resize(0);
+    }
 }
 
 void as_s_function::update_frame_kind() {
@@ -160,10 +167,12 @@ void as_s_function::update_frame_kind() {
         m_is_function2 && (m_function2_flags & suppressed) == suppressed && !(m_function2_flags & preloads);
     m_register_params = m_registers_only;
     m_param_registers.resize(0);
+    if (!m_registers_only) return;
     for (const arg_decl& a : m_args) {
         if (a.m_register < 1 || a.m_register > m_local_register_count) {
             m_register_params = false;
-            break;
+            m_param_registers.resize(0);
+            return;
         }
         m_param_registers.push_back(static_cast<std::uint8_t>(a.m_register));
     }
