@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -456,6 +457,51 @@ TEST_F(AsFunction, ABodyExecutorSetAfterTheInterpretersRunsRegistersOnlyBodies) 
     EXPECT_FALSE(g_run.has_arguments);
     EXPECT_EQ(m_env->local_register_count(), 0);
     EXPECT_EQ(m_env->frame_register(0), nullptr);
+}
+
+// A property argument is read through its getter before it is stored: a call the getter makes
+// may move the register stack, and the value still lands in the callee's register.
+as_s_function* g_wide = nullptr;
+as_environment* g_wide_env = nullptr;
+void call_wide_then_answer(const fn_call& fn) {
+    as_value ignored;
+    call_method(&ignored, as_value(g_wide), g_wide_env, nullptr, 0, g_wide_env->get_top_index(), "wide");
+    fn.result->set_string("from the getter");
+}
+
+TEST_F(AsFunction, APropertyArgumentIsStoredAfterItsGetterMovedTheRegisters) {
+    set_body_executor(nullptr);
+    install_interpreter();
+    const int lean = SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER;
+    // "take" (x in register 1) answers x: Push r:1, Return; "wide" has 250 registers.
+    action_bytes b;
+    const int take_at = define_action(b, "take", {{1, "x"}}, 6, true, 1, lean);
+    const std::uint8_t body[] = {0x96, 0x02, 0x00, 0x04, 0x01, 0x3E};
+    std::copy(body, body + 6, b.bytes.end() - 6);
+    const int wide_at = define_action(b, "wide", {}, 1, true, 250, lean);
+    b.u8(0);
+    m_buffer = to_buffer(b);
+    define(m_env, m_buffer, take_at, true);
+    define(m_env, m_buffer, wide_at, true);
+    as_value take, wide;
+    m_world.movie->get_member("take", &take);
+    m_world.movie->get_member("wide", &wide);
+    ASSERT_TRUE(take.to_object() && take.to_object()->is(AS_S_FUNCTION));
+    g_wide = static_cast<as_s_function*>(wide.to_object());
+    g_wide_env = m_env;
+
+    smart_ptr<as_object> owner(new as_object(p()));
+    as_value property(as_value(new as_c_function(p(), call_wide_then_answer)), as_value());
+    property.bind_property_owner(owner.get_ptr());
+    as_s_function* f = static_cast<as_s_function*>(take.to_object());
+    // The direct call a sort makes (a value pushed on the stack has been read already).
+    const as_value* args[1] = {&property};
+    as_value result;
+    f->call_with(m_env, f, args, 1, &result);
+    EXPECT_STREQ(result.to_string(), "from the getter");
+    EXPECT_EQ(m_env->local_register_count(), 0);
+    g_wide = nullptr;
+    g_wide_env = nullptr;
 }
 
 TEST_F(AsFunction, DefineFunction2PreloadsSuperRootParentAndGlobal) {

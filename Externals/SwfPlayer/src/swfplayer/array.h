@@ -85,19 +85,18 @@ public:
     // field that matters (value-initialising would clear the whole element first).
     void grow_default(int count) {
         if (count <= 0 || !make_room(m_size + count)) return;
-        T* p = m_buffer + m_size;
-        T* const e = p + count;
+        // Counted, not bounded by an end pointer: a few elements cost no trip-count division.
+        T* const p = m_buffer + m_size;
         m_size += count;
-        for (; p != e; ++p) new (p) T;
+        for (int i = 0; i < count; i++) new (p + i) T;
     }
     // Destroys the last count elements (at most all), the last first.
     void shrink(int count) {
         if (count > m_size) count = m_size;
         if (count <= 0) return;
-        T* const b = m_buffer + (m_size - count);
-        T* p = b + count;
         m_size -= count;
-        while (p != b) (--p)->~T();
+        T* const b = m_buffer + m_size;
+        for (int i = count - 1; i >= 0; i--) b[i].~T();
     }
     // Inline everywhere: the interpreter's loop drops values in most actions.
     [[gnu::always_inline]] void pop_back() {

@@ -7,6 +7,7 @@
 #include "swfplayer/root.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace swfplayer {
 
@@ -148,9 +149,36 @@ void as_s_function::add_arg(int arg_register, const rt_string& name) {
     m_args.push_back(arg_decl());
     m_args.back().m_register = arg_register;
     m_args.back().m_name = name;
+    // Kept up to date one parameter at a time: a definition adds up to 65535.
+    if (!m_register_params) return;
+    if (arg_register >= 1 && arg_register <= m_local_register_count) {
+        m_param_registers.push_back(static_cast<std::uint8_t>(arg_register));
+    } else {
+        m_register_params = false;
+        m_param_registers.resize(0);
+    }
 }
 
-as_environment* as_s_function::frame_environment(as_environment* env, as_object* this_ptr, as_object** owner) {
+void as_s_function::update_frame_kind() {
+    constexpr std::uint16_t suppressed = SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER;
+    constexpr std::uint16_t preloads =
+        PRELOAD_THIS | PRELOAD_ARGUMENTS | PRELOAD_SUPER | PRELOAD_ROOT | PRELOAD_PARENT | PRELOAD_GLOBAL;
+    m_registers_only =
+        m_is_function2 && (m_function2_flags & suppressed) == suppressed && !(m_function2_flags & preloads);
+    m_register_params = m_registers_only;
+    m_param_registers.resize(0);
+    if (!m_registers_only) return;
+    for (const arg_decl& a : m_args) {
+        if (a.m_register < 1 || a.m_register > m_local_register_count) {
+            m_register_params = false;
+            m_param_registers.resize(0);
+            return;
+        }
+        m_param_registers.push_back(static_cast<std::uint8_t>(a.m_register));
+    }
+}
+
+[[gnu::always_inline]] inline as_environment* as_s_function::frame_environment(as_environment* env, as_object* this_ptr, as_object** owner) {
     *owner = nullptr;
     // A script function has no environment of its own (a sort's compare function is its own this).
     if (this_ptr && this_ptr != this) {
@@ -176,23 +204,70 @@ void as_s_function::call(const fn_call& fn) {
     // The environment's object lives as long as the call; the caller holds the function, and this
     // and super are held by their values.
     smart_ptr<as_object> owner_hold(owner);
-    run_frame(env, fn.this_ptr, fn.nargs, [&fn](int i) -> const as_value& { return fn.arg(i); }, fn.result);
+    auto arg = [&fn](int i) -> const as_value& { return fn.arg(i); };
+    if (m_register_params && s_frame_executor)
+        run_register_frame(env, fn.nargs, arg, fn.result);
+    else
+        run_frame(env, fn.this_ptr, fn.nargs, arg, fn.result);
 }
 
 void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as_value* const* args, int nargs,
                               as_value* result) {
-    if (result) result->set_undefined();
+    if (!result) {
+        // Bodies write their Return value: a scratch value takes it.
+        as_value scratch;
+        call_with(env, this_ptr, args, nargs, &scratch);
+        return;
+    }
+    result->set_undefined();
     as_object* owner;
     env = frame_environment(env, this_ptr, &owner);
     if (!env) return;
     smart_ptr<as_object> owner_hold(owner);
-    as_value scratch;
-    run_frame(env, this_ptr, nargs, [args](int i) -> const as_value& { return *args[i]; }, result ? result : &scratch);
+    auto arg = [args](int i) -> const as_value& { return *args[i]; };
+    if (m_register_params && s_frame_executor)
+        run_register_frame(env, nargs, arg, result);
+    else
+        run_frame(env, this_ptr, nargs, arg, result);
 }
 
 template <class ArgAt>
-void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
-                              as_value* result) {
+void as_s_function::run_register_frame(as_environment* env, int nargs, const ArgAt& arg, as_value* result) {
+    // The common compiled form: the arguments go into registers, nothing else is made, and the
+    // interpreter is handed the frame as it lies (no frame record, no range checks).
+    const int frame_size = env->local_frame_size();
+    const int frame_count = m_local_register_count + 1;
+    if (!env->add_frame_registers(frame_count)) return;
+    env->push_frame_barrier();
+    const int reg_base = env->local_register_count() - 1;
+    const int arg_count = nargs < m_param_registers.size() ? nargs : m_param_registers.size();
+    const std::uint8_t* regs = m_param_registers.data();
+    as_value* frame_top = env->m_local_register.data() + reg_base;
+    for (int i = 0; i < arg_count; i++) {
+        const as_value& a = arg(i);
+        if (!a.is_property()) {
+            frame_top[-regs[i]] = a;
+        } else {
+            // The getter may call, and so move the registers: its value is stored once it ran.
+            as_value v(a);
+            frame_top = env->m_local_register.data() + reg_base;
+            frame_top[-regs[i]] = std::move(v);
+        }
+    }
+    const int stack_size = env->stack_size();
+    // The body's end inside the buffer, as the generic entry takes it.
+    const int size = m_action_buffer.size();
+    if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
+        s_frame_executor(m_action_buffer, env, m_start_pc, m_length > size - m_start_pc ? size : m_start_pc + m_length,
+                         result, m_with_stack, reg_base, frame_count);
+    if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
+    env->pop_locals_to(frame_size);
+    env->drop_frame_registers(frame_count);
+}
+
+template <class ArgAt>
+[[gnu::noinline]] void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg,
+                                                as_value* result) {
     if (m_registers_only) {
         // The common compiled form: the arguments go into registers, nothing else is made, and
         // the interpreter is handed the frame as it lies (no frame record, no range checks).
@@ -213,8 +288,9 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
                 if (!a.is_property()) {
                     frame_top[-n] = a;
                 } else {
-                    *env->local_register(n) = a;
+                    as_value v(a);
                     frame_top = env->local_register(0);
+                    frame_top[-n] = std::move(v);
                 }
             }
         }
@@ -288,8 +364,10 @@ void as_s_function::run_frame(as_environment* env, as_object* this_ptr, int narg
                 if (!a.is_property()) {
                     frame_top[-n] = a;
                 } else {
-                    if (as_value* r = reg(n)) *r = a;
+                    // The getter may call, and so move the registers: its value is stored once it ran.
+                    as_value v(a);
                     frame_top = env->local_register(0);
+                    frame_top[-n] = std::move(v);
                 }
             }
         }

@@ -81,7 +81,10 @@ public:
         m_is_function2 = true;
         update_frame_kind();
     }
-    void set_local_register_count(std::uint8_t count) { m_local_register_count = count; }
+    void set_local_register_count(std::uint8_t count) {
+        m_local_register_count = count;
+        update_frame_kind();
+    }
     void set_function2_flags(std::uint16_t flags) {
         m_function2_flags = flags;
         update_frame_kind();
@@ -104,15 +107,12 @@ private:
     as_environment* frame_environment(as_environment* env, as_object* this_ptr, as_object** owner);
     template <class ArgAt>
     void run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg, as_value* result);
+    // The frame of a registers-only body whose parameters all go into its registers.
+    template <class ArgAt>
+    void run_register_frame(as_environment* env, int nargs, const ArgAt& arg, as_value* result);
     // A DefineFunction2 body that suppresses this, arguments and super and preloads nothing:
     // its frame is its registers alone.
-    void update_frame_kind() {
-        constexpr std::uint16_t suppressed = SUPPRESS_THIS | SUPPRESS_ARGUMENTS | SUPPRESS_SUPER;
-        constexpr std::uint16_t preloads =
-            PRELOAD_THIS | PRELOAD_ARGUMENTS | PRELOAD_SUPER | PRELOAD_ROOT | PRELOAD_PARENT | PRELOAD_GLOBAL;
-        m_registers_only = m_is_function2 && (m_function2_flags & suppressed) == suppressed &&
-                           !(m_function2_flags & preloads);
-    }
+    void update_frame_kind();
 
     action_buffer m_action_buffer;
     with_stack m_with_stack;
@@ -121,6 +121,10 @@ private:
     array<arg_decl> m_args;
     bool m_is_function2 = false;
     bool m_registers_only = false;
+    // Registers-only, and every parameter names one of the frame's registers (1 and up): the
+    // parameters' registers, in order.
+    bool m_register_params = false;
+    array<std::uint8_t> m_param_registers;
     std::uint8_t m_local_register_count = 0;
     std::uint16_t m_function2_flags = 0;
     // Only ever a clip (set_target takes one), so no class check is needed on the way back.
