@@ -1,6 +1,7 @@
 // Loopback throughput of the online transport: a TCP session and a TLS session moving 4 MiB per
 // iteration in 64 KiB buffers to a server that acknowledges each 4 MiB with one byte, against a
-// plain blocking socket pair moving the same bytes. The sessions run stepped by the caller in a
+// plain blocking socket pair moving the same bytes (the TCP sessions' peer) and a blocking TLS
+// client on the same server (the TLS sessions' peer: the same encryption on both ends). The sessions run stepped by the caller in a
 // tight loop (as the game's frame steps them, never waiting) and on a thread of their own
 // (KVXSessionThread, waiting for readiness between steps); an idle session thread's CPU time is
 // measured over a quiet period. Freed memory stays in the heap (as in bench/XmlReader.cpp): the
@@ -13,6 +14,7 @@
 #include "online_support/TestCertificateAuthority.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -270,7 +272,55 @@ void BM_PlainBlockingSocketPair(benchmark::State& state) {
     ::close(fd);
 }
 
+// The same bytes through a blocking TLS client (the session's verification, the library's
+// defaults otherwise): write everything, read the byte. Argument 1: the socket sends without
+// delay, as the session's does.
+void BM_TlsBlockingSocketPair(benchmark::State& state) {
+    LoopbackServer server({{ServerStep::AckEvery(kPerIteration)}}, ServerOptions(true));
+    sConfiguration.SetCAFileFullPath(nullptr);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = nullptr;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (state.range(0) == 1) {
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server.Port());
+    bool connected = context && SSL_CTX_load_verify_locations(context, Authority().CaFile().c_str(), nullptr) == 1 &&
+                     ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    if (connected) {
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+        ssl = SSL_new(context);
+        connected = ssl && X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1") == 1 &&
+                    SSL_set_fd(ssl, fd) == 1 && SSL_connect(ssl) == 1;
+    }
+    if (!connected) {
+        state.SkipWithError("no connection");
+    } else {
+        for (auto _ : state) {
+            bool lost = false;
+            for (size_t i = 0; i < kBlocks && !lost; ++i) {
+                lost = SSL_write(ssl, Block().data(), static_cast<int>(kBlock)) != static_cast<int>(kBlock);
+            }
+            char ack;
+            if (lost || SSL_read(ssl, &ack, 1) != 1) {
+                state.SkipWithError("connection lost");
+                break;
+            }
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
+        SSL_shutdown(ssl);
+    }
+    if (ssl) SSL_free(ssl);
+    if (context) SSL_CTX_free(context);
+    ::close(fd);
+}
+
 BENCHMARK(BM_PlainBlockingSocketPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TlsBlockingSocketPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionTls)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SessionThreadTcp)->Unit(benchmark::kMillisecond)->UseRealTime();

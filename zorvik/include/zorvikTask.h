@@ -44,7 +44,13 @@ private:
     thread::CMutex m_mutex;
     thread::CCondition m_condition;
     bool m_deleteAfterRun;
-    bool m_finished = false;
+    // Set under the mutex; read without it by a waiter that looks before it sleeps.
+    std::atomic<bool> m_finished{false};
+    // Waiters asleep on the condition (under the mutex): the finish signals one, broadcasts to more.
+    s32 m_sleepers = 0;
+    // The processor of the consumer that took the task (-1 before), for the waiter's look.
+    std::atomic<int> m_runCpu{-1};
+    friend class CTaskQueue;
 };
 
 // A task that runs an owned functor.
@@ -116,12 +122,21 @@ public:
 
     // Clears quit and the queue so a new set of workers can be started (tests, restart).
     void reset();
+    // The processor of the last consumer that took a task or began to wait; -1 before any.
+    int lastTakeCpu() const { return m_takeCpu.load(std::memory_order_relaxed); }
 
 private:
     CTaskQueue();
-    // Read without the lock by the worker loops.
-    std::atomic<bool> m_quit{false};
-    std::vector<CTask*> m_tasks;
+    // Read without the lock by the worker loops and by consumers that look before they sleep; a
+    // line of their own, so looking does not pull the mutex's line from a pushing thread.
+    alignas(64) std::atomic<bool> m_quit{false};
+    // The number of queued tasks, written under the mutex.
+    std::atomic<std::size_t> m_queued{0};
+    // The processors of the last push and of the last consumer that took or waited (-1 before):
+    // looking before sleeping only pays while the other side runs on another processor.
+    std::atomic<int> m_pushCpu{-1};
+    std::atomic<int> m_takeCpu{-1};
+    alignas(64) std::vector<CTask*> m_tasks;
     thread::CMutex m_mutex;
     thread::CCondition m_condition;
     s32 m_waiting = 0;

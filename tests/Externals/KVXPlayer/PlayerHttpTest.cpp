@@ -259,6 +259,19 @@ TEST_F(PlayerHttpsTest, RequestsGoOverVerifiedTls) {
     EXPECT_EQ(OnlineLogText().find("pppppppp"), std::string::npos);
 }
 
+// A reply of more records than one receive takes (102,400 bytes) on a connection the server keeps
+// open: what the TLS layer holds after the last read from the socket still arrives.
+TEST_F(PlayerHttpsTest, AReplyLongerThanOneReceiveArrivesWhole) {
+    const std::string body(300 * 1024, 'r');
+    HttpTestServer server({{HttpReply::Whole(HttpResponseText(200, "OK", body))}}, Tls(authority->Server()));
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    KVXPlayerHttp http(host.c_str(), "3", "/s.php");
+    ASSERT_EQ(http.sendByPost(("https://" + host + "/s.php").c_str(), std::string(10, 'p')), 1);
+    ASSERT_TRUE(Finish(http));
+    ASSERT_FALSE(http.HasError());
+    EXPECT_TRUE(std::string(http.GetResponse(), static_cast<size_t>(http.GetResponseLength())) == body);
+}
+
 TEST_F(PlayerHttpsTest, AnUntrustedCertificateEndsTheRequest) {
     for (const auto* files : {&authority->UnknownCa(), &authority->Expired(), &authority->OtherHost()}) {
         HttpTestServer server({{HttpReply::Whole(HttpResponseText(200, "OK", "x"))}}, Tls(*files));

@@ -2,6 +2,7 @@
 #include "os.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sched.h>
 
@@ -39,6 +40,51 @@ struct SWorkerLoop final : SFunction {
     }
 };
 
+// How long a consumer or a task's waiter keeps looking before it sleeps. A task pushed, or
+// finished, within it is seen without a sleep and a wake-up: each is a system call, and a woken
+// thread may wait for the scheduler far longer than the task took. Only worth it while the
+// thread it waits for runs on another processor: on the same one, looking holds that thread off
+// the processor until the look ends.
+constexpr auto kLookBeforeSleeping = std::chrono::microseconds(20);
+
+// True when the other side was last seen on a processor other than the caller's (both known).
+bool elsewhere(int otherCpu) {
+    if (otherCpu < 0) return false;
+    const int here = sched_getcpu();
+    return here >= 0 && here != otherCpu;
+}
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Looks at ready until it holds or the look's time is up; true when it held.
+template <typename Ready>
+bool lookFor(Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (ready()) return true;
+            cpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= end) return ready();
+    }
+}
+
+// Locks a mutex that its holder is about to release (it has just published what the caller saw):
+// a few tries first, so the caller does not sleep on it and make the holder wake it.
+void lockSoon(thread::CMutex& m) {
+    for (int i = 0; i < 256; ++i) {
+        if (m.tryLock()) return;
+        cpuRelax();
+    }
+    m.lock();
+}
+
 } // namespace
 
 CTask::CTask(u32 consumerMask, bool deleteAfterRun)
@@ -49,18 +95,34 @@ CTask::~CTask() = default;
 void CTask::push() { CTaskQueue::instance().push(this); }
 
 bool CTask::wait(u32 milliseconds) {
-    thread::CScopedLock lock(m_mutex);
-    if (milliseconds == 0) {
-        while (!m_finished) m_condition.wait(0);
+    const u32 startTime = milliseconds == 0 ? 0 : os::Timer::getRealTime();
+    // The finish is published under the mutex: taking it after seeing the flag also waits until
+    // the finishing thread is done with this task, so the caller may destroy it on return.
+    int runner = m_runCpu.load(std::memory_order_relaxed);
+    if (runner < 0) runner = CTaskQueue::instance().lastTakeCpu();
+    if (m_finished.load(std::memory_order_acquire) ||
+        (elsewhere(runner) && lookFor([this] { return m_finished.load(std::memory_order_acquire); }))) {
+        lockSoon(m_mutex);
+        m_mutex.unlock();
         return true;
     }
-    const u32 startTime = os::Timer::getRealTime();
-    while (!m_finished) {
+    thread::CScopedLock lock(m_mutex);
+    if (milliseconds == 0) {
+        while (!m_finished.load(std::memory_order_relaxed)) {
+            ++m_sleepers;
+            m_condition.wait(0);
+            --m_sleepers;
+        }
+        return true;
+    }
+    while (!m_finished.load(std::memory_order_relaxed)) {
         const u32 elapsed = os::Timer::getRealTime() - startTime;
         if (elapsed >= milliseconds) break;
+        ++m_sleepers;
         m_condition.wait(milliseconds - elapsed);
+        --m_sleepers;
     }
-    return m_finished;
+    return m_finished.load(std::memory_order_relaxed);
 }
 
 bool CTask::isFinished() {
@@ -78,8 +140,10 @@ void CTask::finish() {
     thread::CScopedLock lock(m_mutex);
     onFinished();
     for (CTask* d : m_dependents) --d->m_pendingPrerequisites;
-    m_finished = true;
-    m_condition.broadcast();
+    m_finished.store(true, std::memory_order_release);
+    // One sleeping waiter (the usual case) needs only a signal.
+    if (m_sleepers == 1) m_condition.signal();
+    else if (m_sleepers > 1) m_condition.broadcast();
 }
 
 CFunctionTask::CFunctionTask(SFunction* function, u32 consumerMask, bool deleteAfterRun)
@@ -132,19 +196,40 @@ CTaskQueue& CTaskQueue::instance() {
 }
 
 void CTaskQueue::push(CTask* task) {
+    s32 waiting;
     {
         thread::CScopedLock lock(m_mutex);
         m_tasks.push_back(task);
+        m_queued.store(m_tasks.size(), std::memory_order_release);
+        m_pushCpu.store(sched_getcpu(), std::memory_order_relaxed);
+        waiting = m_waiting;
     }
-    // Every waiter re-checks: a single signal could wake a consumer the task does not match.
-    // Woken after the unlock, a waiter finds the mutex free instead of sleeping on it again (the
-    // queue lives as long as the process, so nothing is freed under the wake-up).
-    m_condition.broadcast();
+    // With several waiters every one re-checks: a single signal could wake a consumer the task
+    // does not match. A lone waiter needs only a signal. Woken after the unlock, a waiter finds
+    // the mutex free instead of sleeping on it again (the queue lives as long as the process, so
+    // nothing is freed under the wake-up); one that begins to wait after the unlock sees the task.
+    if (waiting > 1) m_condition.broadcast();
+    else if (waiting == 1) m_condition.signal();
 }
 
 bool CTaskQueue::take(CTaskConsumer* consumer, bool wait) {
     thread::CScopedLock lock(m_mutex);
     if (m_quit) return false;
+    if (wait && m_tasks.empty()) {
+        // Looks for a push for a moment before sleeping, out of the lock and counted as waiting
+        // (as an idle consumer is).
+        ++m_waiting;
+        m_takeCpu.store(sched_getcpu(), std::memory_order_relaxed);
+        const bool look = elsewhere(m_pushCpu.load(std::memory_order_relaxed));
+        m_mutex.unlock();
+        const bool pushed = look && lookFor([this] {
+            return m_queued.load(std::memory_order_acquire) > 0 || m_quit.load(std::memory_order_relaxed);
+        });
+        if (pushed) lockSoon(m_mutex);
+        else m_mutex.lock();
+        --m_waiting;
+        if (m_quit) return false;
+    }
     if (wait) {
         while (m_tasks.empty()) {
             ++m_waiting;
@@ -156,8 +241,11 @@ bool CTaskQueue::take(CTaskConsumer* consumer, bool wait) {
     const u32 id = consumer->id();
     for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
         if ((*it)->consumerMask() & id) {
+            (*it)->m_runCpu.store(sched_getcpu(), std::memory_order_relaxed);
+            m_takeCpu.store((*it)->m_runCpu.load(std::memory_order_relaxed), std::memory_order_relaxed);
             consumer->setCurrentTask(*it);
             m_tasks.erase(it);
+            m_queued.store(m_tasks.size(), std::memory_order_relaxed);
             return true;
         }
     }
@@ -196,6 +284,7 @@ void CTaskQueue::reset() {
     joinWorkerThreads();
     thread::CScopedLock lock(m_mutex);
     m_tasks.clear();
+    m_queued.store(0, std::memory_order_relaxed);
     m_quit = false;
 }
 

@@ -144,8 +144,12 @@ bool KVXPlayerTlsSocket::Fill() {
 int32_t KVXPlayerTlsSocket::Select(int32_t mode) {
     if (!m_tls || m_handshaking || mode != kSelectRead) return CIPhoneSocket::Select(mode);
     if (m_pendingAt < m_pending.size() || m_peerClosed || m_readFailed) return 1;
-    int32_t ready = CIPhoneSocket::Select(mode);
-    if (ready < 1) return ready;
+    // Records the TLS layer already took from the socket (a receive stops when its buffer is
+    // full) are not seen by a poll of the socket.
+    if (!m_tls->HasBufferedData()) {
+        int32_t ready = CIPhoneSocket::Select(mode);
+        if (ready < 1) return ready;
+    }
     return Fill() ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
-// The connection: address checks, partial sends and their offsets, receive errors, and TLS over
-// loopback servers with certificates from the test CA (trusted, unknown CA, wrong name, expired,
-// no TLS at all, a handshake that never ends).
+// The connection: address checks, partial sends and their offsets, the pieces of long buffers,
+// receive errors, and TLS over loopback servers with certificates from the test CA (trusted,
+// unknown CA, wrong name, expired, no TLS at all, a handshake that never ends, long data both
+// ways).
 #include "Externals/KVOnline/Transport/TransportTestSupport.h"
 
 #include "BaseLib/Configuration.h"
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+
+#include <sys/ioctl.h>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace connect_test {
@@ -110,6 +113,43 @@ TEST_F(ConnectTest, SetSendDataTakesAtMostTheSendBufferFromAnOffset) {
     EXPECT_EQ(connection.GetSendTotal(), 65535);
     EXPECT_EQ(connection.SetSendData(buffer, 65535), 70000u - 65535u);
     EXPECT_EQ(connection.GetSendTotal(), 70000 - 65535);
+}
+
+TEST_F(ConnectTest, WithTlsALongBufferGoesInPiecesOfWholeRecords) {
+    struct Case {
+        uint32_t size;
+        bool tls;
+        std::vector<uint32_t> pieces;
+    };
+    const Case cases[] = {
+        {65535, true, {65535}},
+        {65536, true, {32768, 32768}},
+        {70000, true, {49152, 20848}},
+        {200000, true, {49152, 49152, 49152, 52544}},
+        {65536, false, {65535, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.tls ? " with TLS" : " without TLS"));
+        KVXTcpConnect connection("game.test", 80);
+        // No TLS connection is made, so SendData hands the pieces to the socket as they are.
+        auto* socket = new ScriptedSocket();
+        connection.SetSockImp(socket);
+        connection.SetUseSSL(c.tls ? 1 : 0);
+        const std::string data = Pattern(c.size, 3);
+        ByteBuffer buffer;
+        buffer.Write(data.data(), c.size);
+        std::vector<uint32_t> pieces;
+        for (uint32_t at = 0; at < c.size; at += pieces.back()) {
+            pieces.push_back(connection.SetSendData(buffer, at));
+            ASSERT_GT(pieces.back(), 0u);
+            EXPECT_EQ(connection.GetSendTotal(), pieces.back());
+            EXPECT_EQ(connection.SendData(), static_cast<int32_t>(pieces.back()));
+        }
+        EXPECT_EQ(pieces, c.pieces);
+        std::string sent;
+        for (const std::string& piece : socket->sendCalls) sent += piece;
+        EXPECT_TRUE(sent == data);
+    }
 }
 
 TEST_F(ConnectTest, HandleErrorTellsTheKind) {
@@ -222,6 +262,69 @@ TEST_F(TlsConnectTest, OnlyAVerifiedPeerConnects) {
             session.Update();
             EXPECT_EQ(session.GetState(), KVXSession::kIdle);
         }
+    }
+}
+
+// Long data both ways over TLS. The reply is seven whole records: a receive takes what the
+// socket holds up to its 102400 bytes, which ends inside the seventh record, so the rest waits in
+// the TLS layer with nothing more on the socket; it must still arrive (stepped, the reply is on
+// the socket before the step that reads it).
+TEST_F(TlsConnectTest, LongDataCrossesWholeBothWays) {
+    const std::string request = Pattern(200000, 8);
+    const std::string reply = Pattern(7 * KVXConnect::kTlsRecordSize, 9);
+    // Seven records of the reply with their headers and tags, and the close's alert record.
+    constexpr int kReplyOnTheWire = 7 * (16384 + 22);
+    constexpr int kCloseOnTheWire = 24;
+    struct Case {
+        const char* name;
+        bool ownThread;
+        bool serverCloses;
+    };
+    const Case cases[] = {
+        {"stepped, the server stays", false, false},
+        {"stepped, the server closes", false, true},
+        {"on its own thread", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server({{ServerStep::Read(request.size()), ServerStep::Send(reply),
+                                c.serverCloses ? ServerStep::Close() : ServerStep::StaySilent()}},
+                              Tls(authority->Server()));
+        clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+        KVXSessionTcp session(SessionParams("127.0.0.1", server.Port(), SessionParams::kTls));
+        LockedRecorder events;
+        events.Listen(session);
+        session.Start();
+        std::unique_ptr<KVXSessionThread> runner;
+        if (c.ownThread) {
+            runner = std::make_unique<KVXSessionThread>(session);
+            ASSERT_EQ(runner->Start(), 0);
+        }
+        auto until = [&](const std::function<bool()>& done) { return c.ownThread ? WaitUntil(done) : PumpUntil(session, done); };
+        ASSERT_TRUE(until([&] { return events.Count(KVXSessionEventConnectSuccess::kType) == 1; }));
+        session.Enqueue(NewBuffer(request));
+        ASSERT_TRUE(until([&] { return events.Count(KVXSessionEventSendComplete::kType) == 1; }));
+        if (!c.ownThread) {
+            // Not stepped until the whole reply (and the close) lies on the socket.
+            const int fd = session.GetConnection()->GetSockImp()->GetDescriptor();
+            const int expected = kReplyOnTheWire + (c.serverCloses ? kCloseOnTheWire : 0);
+            ASSERT_TRUE(WaitUntil([&] {
+                int queued = 0;
+                return ::ioctl(fd, FIONREAD, &queued) == 0 && queued >= expected;
+            }));
+        }
+        ASSERT_TRUE(until([&] { return events.Bytes().size() >= reply.size(); })) << events.Bytes().size();
+        EXPECT_TRUE(events.Bytes() == reply);
+        EXPECT_TRUE(server.Received(0) == request);
+        if (c.serverCloses) {
+            EXPECT_TRUE(until([&] { return events.Count(KVXSessionEventDisconnect::kType) == 1; }));
+        } else {
+            for (int i = 0; i < 20; ++i) session.Update();
+            EXPECT_EQ(session.GetState(), KVXSession::kConnected);
+        }
+        EXPECT_EQ(events.Count(KVXSessionEventIoError::kType), 0u);
+        if (runner) runner->Stop();
+        session.Stop();
     }
 }
 

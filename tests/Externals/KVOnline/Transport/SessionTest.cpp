@@ -38,11 +38,7 @@ protected:
         EXPECT_EQ(events.Count(KVXSessionEventConnectSuccess::kType), 1u);
         return session;
     }
-    static ByteBuffer* Buffer(const std::string& bytes) {
-        auto* b = new ByteBuffer();
-        b->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        return b;
-    }
+    static ByteBuffer* Buffer(const std::string& bytes) { return NewBuffer(bytes); }
 };
 
 TEST_F(SessionTest, QueuedBuffersGoOutInOrderWithOneSendCompleteEach) {
@@ -255,30 +251,6 @@ TEST_F(SessionTest, APartialSendFinishesOnALaterUpdate) {
     EXPECT_EQ(socket->sendCalls, (std::vector<std::string>{data.substr(0, 60), data.substr(60)}));
     EXPECT_EQ(session.GetState(), KVXSession::kConnected);
 }
-
-// Session events heard on the session's own thread, read on the test's.
-class LockedRecorder {
-public:
-    void Listen(KVXSession& session) {
-        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, this, &LockedRecorder::On);
-    }
-    void On(EventDispatcher& sender, KVXEvent& e) {
-        std::lock_guard<std::mutex> guard(lock);
-        events.On(sender, e);
-    }
-    size_t Count(int32_t type) {
-        std::lock_guard<std::mutex> guard(lock);
-        return events.Count(type);
-    }
-    std::string Bytes() {
-        std::lock_guard<std::mutex> guard(lock);
-        return events.Bytes();
-    }
-
-private:
-    std::mutex lock;
-    SessionRecorder events;
-};
 
 // Runs the call on another thread: true when it returned within WaitUntil's generous limit.
 template <class Call>

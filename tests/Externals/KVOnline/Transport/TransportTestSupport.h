@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -161,6 +162,30 @@ public:
     }
 };
 
+// Session events heard on the session's own thread, read on the test's.
+class LockedRecorder {
+public:
+    void Listen(KVBaseLib::KVXSession& session) {
+        for (int32_t type = 0; type <= 4; ++type) session.AddMemberListener(type, this, &LockedRecorder::On);
+    }
+    void On(KVBaseLib::EventDispatcher& sender, KVBaseLib::KVXEvent& e) {
+        std::lock_guard<std::mutex> guard(lock);
+        events.On(sender, e);
+    }
+    size_t Count(int32_t type) {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.Count(type);
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.Bytes();
+    }
+
+private:
+    std::mutex lock;
+    SessionRecorder events;
+};
+
 // Keeps every proxy event it hears; data events also keep the byte after the data.
 class ProxyRecorder : public RecordedEvents {
 public:
@@ -251,6 +276,13 @@ public:
 private:
     int* destroyed;
 };
+
+// A new buffer holding the bytes (for Enqueue, which takes it).
+inline KVBaseLib::ByteBuffer* NewBuffer(const std::string& bytes) {
+    auto* b = new KVBaseLib::ByteBuffer();
+    b->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return b;
+}
 
 // Bytes 0..250 repeated (never a zero byte, so text logs see it whole), count long.
 inline std::string Pattern(size_t count, int seed = 0) {

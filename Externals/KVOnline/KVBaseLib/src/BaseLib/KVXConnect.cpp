@@ -112,6 +112,13 @@ void KVXConnect::ClearReceiveBuffer() {
 uint32_t KVXConnect::SetSendData(const ByteBuffer& buffer, uint32_t offset) {
     uint32_t available = offset < buffer.Size() ? buffer.Size() - offset : 0;
     uint32_t count = std::min(available, kSendBufferSize);
+    // 65535 bytes would make three whole records and one a byte short, and the next piece a
+    // record of one byte: each record costs the peer its own reads. A rest of up to two pieces
+    // is halved in whole records (a shorter piece after a longer one clears the difference).
+    if (useSSL == 1 && available > kSendBufferSize) {
+        const uint32_t records = (available + kTlsRecordSize - 1) / kTlsRecordSize;
+        count = std::min(kTlsPiece, (records + 1) / 2 * kTlsRecordSize);
+    }
     // The zeroed buffer with the bytes: only what the last data left past them is cleared.
     if (count < sendWritten) std::memset(sendBuffer + count, 0, sendWritten - count);
     if (count > 0) std::memcpy(sendBuffer, buffer.Data() + offset, count);
@@ -224,6 +231,7 @@ int32_t KVXTcpConnect::CreateSocket() {
     FreeTls();
     certificateRejected = 0;
     tcpConnected = 0;
+    readEnded = false;
     return 1;
 }
 
@@ -406,6 +414,7 @@ int32_t KVXTcpConnect::SendData() {
 }
 
 int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
+    readEnded = false;
     ClearReceiveBuffer();
     // Whatever the read wrote is cleared before the next one; a failed read is taken to have
     // written anything.
@@ -414,11 +423,20 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
     if (useSSL == 1 && ssl) {
         received = SSL_read(ssl, receiveBuffer, static_cast<int>(kReceiveBufferSize));
         if (received > 0) {
-            // Records already decrypted are taken too.
-            while (static_cast<uint32_t>(received) < kReceiveBufferSize && SSL_pending(ssl) > 0) {
+            // The records the socket already holds are taken too, until the buffer is full or the
+            // TLS layer would wait for the socket: one receive then moves up to the whole buffer
+            // instead of one record. A close or a failure met here is left for the next receive,
+            // which meets it again (HasBufferedData says one is due).
+            while (static_cast<uint32_t>(received) < kReceiveBufferSize) {
                 int more = SSL_read(ssl, receiveBuffer + received, static_cast<int>(kReceiveBufferSize) - received);
-                if (more <= 0) break;
-                received += more;
+                if (more > 0) {
+                    received += more;
+                    continue;
+                }
+                const int error = SSL_get_error(ssl, more);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) readEnded = true;
+                ERR_clear_error();
+                break;
             }
         } else if (int error = SSL_get_error(ssl, received); error == SSL_ERROR_ZERO_RETURN) {
             received = 0;
@@ -447,7 +465,7 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
     return received;
 }
 
-bool KVXTcpConnect::HasBufferedData() const { return useSSL == 1 && ssl && SSL_pending(ssl) > 0; }
+bool KVXTcpConnect::HasBufferedData() const { return useSSL == 1 && ssl && (readEnded || SSL_pending(ssl) > 0); }
 
 int32_t KVXTcpConnect::GetNonBlockConnectState() {
     if (certificateRejected) return KVXSockImp::kConnectFailed;

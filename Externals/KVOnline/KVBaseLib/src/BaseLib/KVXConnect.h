@@ -44,7 +44,8 @@ public:
     virtual int32_t RecvData(const uint8_t** data) = 0;
     virtual int32_t GetNonBlockConnectState();
     // True when received bytes wait inside the connection (TLS records already read from the
-    // socket), so a wait on the socket would not see them.
+    // socket), or a close or failure already read is still to be reported, so a wait on the
+    // socket would not see them.
     virtual bool HasBufferedData() const { return false; }
 
     void SetConnectAddr(const char* host, int32_t port);
@@ -56,8 +57,13 @@ public:
     void SetContentTrace(bool on) { contentTrace = on; }
     int32_t GetUseSSL() const { return useSSL; }
     // Places the buffer's bytes from offset into the send buffer, at most 65535 of them; returns
-    // how many were placed.
+    // how many were placed. With TLS, a rest longer than the send buffer goes in pieces of whole
+    // records (at most kTlsPiece; a rest of up to two pieces in two halves), so no piece ends in
+    // a short record of a few bytes.
     uint32_t SetSendData(const ByteBuffer& buffer, uint32_t offset = 0);
+    // The largest TLS record's payload, and the most whole records the send buffer holds.
+    static constexpr uint32_t kTlsRecordSize = 16384;
+    static constexpr uint32_t kTlsPiece = kSendBufferSize / kTlsRecordSize * kTlsRecordSize;
     // After a receive: kind 0 peer closed (-3), 1 error (-1), 2 would block (-2); else 0.
     int32_t HandleError(int32_t kind);
 
@@ -151,6 +157,8 @@ private:
     SSLConnectUtility* worker = nullptr;
     uint8_t certificateRejected = 0;
     uint8_t tcpConnected = 0;
+    // A receive met the peer's close or a failure after taking data; the next one reports it.
+    bool readEnded = false;
 };
 
 }  // namespace KVBaseLib

@@ -58,6 +58,12 @@ void KVXSession::WaitForWork(int32_t timeoutMs) {
     KVXSockImp* socket = connection ? connection->GetSockImp() : nullptr;
     bool forWrite = false;
     int32_t waitMs = timeoutMs;
+    // From here a new buffer signals the wake-up (cleared when the wait is over).
+    waiting.store(true);
+    struct EndWaiting {
+        std::atomic<bool>& flag;
+        ~EndWaiting() { flag.store(false, std::memory_order_relaxed); }
+    } endWaiting{waiting};
     if (s == kConnected && socket && socket->GetDescriptor() >= 0) {
         // Bytes the TLS layer has already taken from the socket are not seen by a wait on it.
         if (connection->HasBufferedData()) return;
@@ -80,9 +86,12 @@ void KVXSession::WaitForWork(int32_t timeoutMs) {
         uint64_t count = 0;
         [[maybe_unused]] ssize_t taken = ::read(wake, &count, sizeof count);
     }
-    // A wake-up may have come for something the wait did not watch (a new buffer to send): the
-    // step then polls for itself.
-    knownReadiness = socket && ready > 0 && !(ready & KVXSockImp::kWoken) ? ready : -1;
+    // A wake-up may have come for something the wait did not watch (a new buffer to send while
+    // it watched for reading only): the step then polls for itself. Watching both, the socket's
+    // answer stands.
+    if (socket && ready > 0 && (forWrite || !(ready & KVXSockImp::kWoken))) {
+        knownReadiness = ready & (KVXSockImp::kReadable | KVXSockImp::kWritable);
+    }
 }
 
 void KVXSession::SetState(int32_t s) {
@@ -194,7 +203,11 @@ void KVXSessionTcp::handleStatusConnected() {
     // Stepped on a session thread right after its wait: the wait's answer stands for the polls.
     const int32_t known = knownReadiness;
     knownReadiness = -1;
-    if (known >= 0 ? (known & KVXSockImp::kReadable) != 0 : socket->Select(KVXSockImp::kSelectRead) != 0) HandleRecv();
+    // Records the TLS layer already holds are read whatever the socket says.
+    if (connection->HasBufferedData() ||
+        (known >= 0 ? (known & KVXSockImp::kReadable) != 0 : socket->Select(KVXSockImp::kSelectRead) != 0)) {
+        HandleRecv();
+    }
     if (GetState() != kConnected) return;
     if (known >= 0 ? (known & KVXSockImp::kWritable) != 0 : socket->Select(KVXSockImp::kSelectWrite) != 0) HandleSend();
 }

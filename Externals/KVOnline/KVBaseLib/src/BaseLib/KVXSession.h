@@ -93,10 +93,11 @@ public:
     // Runs the current state's handler (1) when the connection exists or the state is 2; else 0.
     virtual int32_t Update();
 
-    // Takes ownership of the buffer (any thread); a waiting session thread wakes up for it.
+    // Takes ownership of the buffer (any thread); a waiting session thread wakes up for it. A
+    // thread that is not waiting sees the buffer before it next waits, so it is not signalled.
     void Enqueue(ByteBuffer* buffer) {
         sendQueue.Enqueue(buffer);
-        Wake();
+        if (waiting.load()) Wake();
     }
 
     // For a session that runs on a thread of its own: opens the wake-up that Enqueue, Start, Stop
@@ -144,6 +145,10 @@ protected:
     uint32_t sendingOffset = 0;
     // The wake-up of a waiting session thread (an eventfd), -1 without one.
     std::atomic<int> wakeDescriptor{-1};
+    // Set by WaitForWork before it looks at the queue, until its wait ends: Enqueue signals the
+    // wake-up only then (the store and Enqueue's load, both sequentially consistent, with the
+    // queue's lock between, mean either the wait sees the buffer or Enqueue sees the flag).
+    std::atomic<bool> waiting{false};
     // What the last WaitForWork found the socket ready for (KVXSockImp::Wait's bits), taken by
     // the next connected step instead of polling again; -1 when unknown (the step polls).
     int32_t knownReadiness = -1;
