@@ -66,6 +66,7 @@ constexpr Language kAllLanguages[] = {{"english", 1}, {"french", 2},   {"german"
 constexpr int32_t kEventWithGoals = 2;
 constexpr int32_t kQuickRaceState = 35;
 constexpr int32_t kPauseMenuMovie = 12;
+constexpr int32_t kResultsMovie = 13;
 
 class WindowShapes : public ::testing::Test {
 protected:
@@ -502,26 +503,40 @@ protected:
             update(2);
         }
         // The race over: the ride after the finish, the podium with the results, then the pages
-        // after the race. Each is read in each language where it stands.
+        // after the race. Each page opens in each language as it opens after a race (its texts are
+        // filled as it opens): by way of its partner page, as the language changes only elsewhere.
         ASSERT_TRUE(m_race->CheckRaceEnd(true, true));
         update(2);
         const struct {
             const char* name;
             int state;
-        } after[] = {{"outro", GS_Race::kStateOutro},
-                     {"podium", GS_Race::kStateResults},
-                     {"results", kStateAfterResults},
-                     {"race-summary", kStateAfterOutro}};
-        for (const auto& page : after) {
-            if (stack().GetCurrentId() != page.state) m_game->ChangeState(page.state, true, true);
-            for (int f = 0; f < 300 && stack().GetCurrentId() != page.state; ++f) update(1);
-            ASSERT_EQ(stack().GetCurrentId(), page.state) << page.name;
-            settle();
+            int partner;
+        } after[] = {{"outro", GS_Race::kStateOutro, GS_Race::kStateResults},
+                     {"podium", GS_Race::kStateResults, GS_Race::kStateOutro},
+                     {"results", kStateAfterResults, kStateAfterOutro},
+                     {"race-summary", kStateAfterOutro, kStateAfterResults}};
+        const auto enter = [&](int state) {
+            if (stack().GetCurrentId() != state) m_game->ChangeState(state, true, true);
+            for (int f = 0; f < 300 && stack().GetCurrentId() != state; ++f) update(1);
+            ASSERT_EQ(stack().GetCurrentId(), state);
+        };
+        for (const auto& page : after)
             for (const Language& language : kAllLanguages) {
+                SCOPED_TRACE(std::string(page.name) + ", " + language.name);
                 ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+                if (stack().GetCurrentId() == page.state) ASSERT_NO_FATAL_FAILURE(enter(page.partner));
+                ASSERT_NO_FATAL_FAILURE(enter(page.state));
+                update(15);
                 expectPageReads(std::string(page.name) + "-" + language.name);
+                if (page.state == kStateAfterResults) {
+                    // The results' labels are in the player's language, whichever language the
+                    // page was last shown in.
+                    T_SWFMovie* results = movies().GetMovie(kResultsMovie);
+                    ASSERT_NE(results, nullptr);
+                    EXPECT_STREQ(results->FindCharacter("prize_label")->to_string(),
+                                 TextManager::GetInstance()->GetTextByName("General", "RESULT_PRIZE"));
+                }
             }
-        }
     }
 
     // One game at the window's shape: the main menu in each language, then a race, resized to
