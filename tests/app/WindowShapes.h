@@ -11,6 +11,9 @@
 
 #include "swfplayer/character.h"
 #include "swfplayer/edit_text_character.h"
+#include "swfplayer/fill_style.h"
+#include "swfplayer/glyph_run.h"
+#include "swfplayer/shape_definition.h"
 #include "swfplayer/sprite_instance.h"
 
 #include "platform/gl/GLContext.h"
@@ -110,6 +113,8 @@ struct Caption {
     Box box;          // the field's bound in window pixels
     float textBottom = 0; // the laid-out lines' lowest descent, window pixels
     std::array<int, 3> colour{};
+    bool covered = false; // its lines lie under an opaque shape drawn after it: not seen
+    Box ink;              // where its letters lie: its lines from their tops to their descents
 };
 
 // A movie of the set on the device screen, with the texts it shows.
@@ -178,8 +183,30 @@ ScreenMovie movieTexts(T_SWFMovie& player, int slot, ToWindow toWindow) {
     swfplayer::sprite_instance* root = player.GetRootMovie();
     const swfplayer::array<swfplayer::character*>& found = player.FindCharacters(root, nullptr, RenderFX::FILTER_VISIBLE);
     std::vector<swfplayer::character*> characters(found.begin(), found.end());
+    // The opaque shapes in drawing order, each with the number of texts drawn before it.
+    std::vector<std::pair<Box, size_t>> covers;
+    for (swfplayer::character* ch : characters) {
+        if (!ch || ch->is(swfplayer::AS_EDIT_TEXT) || ch->is(swfplayer::AS_SPRITE)) continue;
+        const auto* shape = dynamic_cast<const swfplayer::shape_definition*>(ch->get_character_def());
+        if (!shape || shape->get_fill_styles().size() == 0) continue;
+        bool opaque = true;
+        for (const swfplayer::fill_style& fill : shape->get_fill_styles())
+            opaque = opaque && fill.m_type == swfplayer::fill_style::SOLID && fill.m_color.m_a == 255;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0, ax = 0, ay = 0, bx = 0, by = 0;
+        if (!opaque || !RenderFX::GetStageBounds(ch, x0, y0, x1, y1) || !toWindow(x0, y0, ax, ay) ||
+            !toWindow(x1, y1, bx, by))
+            continue;
+        size_t textsBefore = 0;
+        for (swfplayer::character* other : characters) {
+            if (other == ch) break;
+            if (other && other->is(swfplayer::AS_EDIT_TEXT)) ++textsBefore;
+        }
+        covers.push_back({{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)}, textsBefore});
+    }
+    size_t textIndex = 0;
     for (swfplayer::character* ch : characters) {
         if (!ch || !ch->is(swfplayer::AS_EDIT_TEXT)) continue;
+        const size_t order = textIndex++;
         auto* field = static_cast<swfplayer::edit_text_character*>(ch);
         const std::string text = shownText(*field);
         if (text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
@@ -199,6 +226,37 @@ ScreenMovie movieTexts(T_SWFMovie& player, int slot, ToWindow toWindow) {
         caption.textBottom = caption.box.y1;
         if (!toWindow(tx / 20.0f, ty / 20.0f, wx, caption.textBottom)) caption.textBottom = caption.box.y1;
         caption.colour = {field->m_color.m_r, field->m_color.m_g, field->m_color.m_b};
+        // The letters' extent from the laid-out runs (twips of the field's own space).
+        caption.ink = caption.box;
+        float ix0 = 1e9f, iy0 = 1e9f, ix1 = -1e9f, iy1 = -1e9f;
+        for (const swfplayer::glyph_run& run : field->get_runs()) {
+            if (run.m_glyphs.size() == 0) continue;
+            float advance = 0;
+            for (const swfplayer::placed_glyph& g : run.m_glyphs) advance += g.m_advance;
+            ix0 = std::min(ix0, run.m_x_offset);
+            ix1 = std::max(ix1, run.m_x_offset + advance);
+            iy0 = std::min(iy0, run.m_y_offset - run.m_height);
+            iy1 = std::max(iy1, std::max(run.m_y_offset, field->get_text_bounds()[3]));
+        }
+        if (ix1 > ix0) {
+            float corners[2][2] = {{ix0, iy0}, {ix1, iy1}};
+            float w[2][2] = {};
+            bool mapped = true;
+            for (int k = 0; k < 2; ++k) {
+                field->get_world_matrix().transform(&corners[k][0], &corners[k][1]);
+                mapped = mapped && toWindow(corners[k][0] / 20.0f, corners[k][1] / 20.0f, w[k][0], w[k][1]);
+            }
+            if (mapped)
+                caption.ink = {std::min(w[0][0], w[1][0]), std::min(w[0][1], w[1][1]), std::max(w[0][0], w[1][0]),
+                               std::max(w[0][1], w[1][1])};
+        }
+        // Its letters' body (the line boxes less the room above and below the letters) under the shape.
+        const float margin = caption.ink.height() / 4;
+        const Box lines{caption.ink.x0, caption.ink.y0 + margin, caption.ink.x1, caption.ink.y1 - margin};
+        for (const auto& [cover, textsBefore] : covers)
+            if (textsBefore > order && lines.x0 >= cover.x0 - 1 && lines.y0 >= cover.y0 - 1 && lines.x1 <= cover.x1 + 1 &&
+                lines.y1 <= cover.y1 + 1)
+                caption.covered = true;
         movie.captions.push_back(caption);
     }
     return movie;
@@ -212,6 +270,22 @@ inline std::vector<ScreenMovie> screenMovies(T_SWFManager& movies) {
         if (!player || !player->m_bShown || !player->m_b2D || player->m_bCode2 || !player->IsLoaded()) continue;
         out.push_back(movieTexts(*player, slot, [&](float sx, float sy, float& wx, float& wy) {
             return stageToWindow(movies, slot, *player, sx, sy, wx, wy);
+        }));
+    }
+    return out;
+}
+
+// The movies the garage's 3D screens show now, with their visible texts in stage pixels: they are
+// drawn into the screens' textures, whatever the window's size.
+inline std::vector<ScreenMovie> garageScreenMovies(T_SWFManager& movies) {
+    std::vector<ScreenMovie> out;
+    for (int slot = 0; slot < T_SWFManager::kPlayerCount; ++slot) {
+        T_SWFMovie* player = movies.GetMovieInSlot(slot);
+        if (!player || !player->m_bShown || player->m_b2D || player->m_bCode2 || !player->IsLoaded()) continue;
+        out.push_back(movieTexts(*player, slot, [](float sx, float sy, float& wx, float& wy) {
+            wx = sx;
+            wy = sy;
+            return true;
         }));
     }
     return out;
@@ -292,22 +366,35 @@ inline ::testing::AssertionResult inked(const Frame& frame, const Caption& c) {
     return ::testing::AssertionSuccess();
 }
 
+// The texts of each movie apart from one another (their letters' boxes; a text under an opaque shape is
+// not seen); with a window, inside it.
+inline void expectCaptionsApart(const std::vector<ScreenMovie>& movies, const Box* window) {
+    for (const ScreenMovie& m : movies) {
+        SCOPED_TRACE(m.file);
+        for (size_t i = 0; i < m.captions.size(); ++i) {
+            const Caption& a = m.captions[i];
+            if (a.covered) continue;
+            if (window)
+                EXPECT_TRUE(inside(a.box, *window)) << "\"" << a.text << "\" (" << a.name << ") at " << describe(a.box);
+            for (size_t j = i + 1; j < m.captions.size(); ++j)
+                if (!m.captions[j].covered)
+                    EXPECT_FALSE(overlap(a.ink, m.captions[j].ink))
+                        << "\"" << a.text << "\" (" << a.name << ") at " << describe(a.ink) << " over \""
+                        << m.captions[j].text << "\" (" << m.captions[j].name << ") at " << describe(m.captions[j].ink);
+        }
+    }
+}
+
 // What a menu frame must show a player: the movies upright, their texts inside the window, apart
 // from one another and drawn where they lie.
 inline void expectReadableMovies(const Frame& frame, const std::vector<ScreenMovie>& movies) {
     const Box window{0, 0, static_cast<float>(frame.width()), static_cast<float>(frame.height())};
+    expectCaptionsApart(movies, &window);
     for (const ScreenMovie& m : movies) {
         SCOPED_TRACE(m.file);
         EXPECT_TRUE(upright(m));
-        for (size_t i = 0; i < m.captions.size(); ++i) {
-            const Caption& a = m.captions[i];
-            EXPECT_TRUE(inside(a.box, window)) << "\"" << a.text << "\" (" << a.name << ") at " << describe(a.box);
-            EXPECT_TRUE(inked(frame, a));
-            for (size_t j = i + 1; j < m.captions.size(); ++j)
-                EXPECT_FALSE(overlap(a.box, m.captions[j].box))
-                    << "\"" << a.text << "\" (" << a.name << ") at " << describe(a.box) << " over \""
-                    << m.captions[j].text << "\" (" << m.captions[j].name << ") at " << describe(m.captions[j].box);
-        }
+        for (const Caption& a : m.captions)
+            if (!a.covered) EXPECT_TRUE(inked(frame, a));
     }
 }
 
@@ -351,7 +438,8 @@ inline void expectNoMarkupShown(const ScreenMovie& m) {
 // text under it.
 inline void expectLinesInsideFields(const ScreenMovie& m) {
     for (const Caption& c : m.captions)
-        EXPECT_LE(c.textBottom, c.box.y1 + 2.f) << "\"" << c.text << "\" (" << c.name << ") runs below its field "
+        if (!c.covered)
+            EXPECT_LE(c.textBottom, c.box.y1 + 2.f) << "\"" << c.text << "\" (" << c.name << ") runs below its field "
                                                 << describe(c.box) << " to " << c.textBottom;
 }
 

@@ -23,12 +23,14 @@
 #include "menus/T_SWFMovie.h"
 #include "menus/TextManager.h"
 #include "platform/device/Documents.h"
+#include "platform/store/StoreBackend.h"
 #include "profile/EventManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileManager.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceEndPages.h"
 #include "race/RaceSeeds.h"
 #include "track/MenuScene.h"
 #include "track/TrackScene.h"
@@ -41,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +65,8 @@ constexpr Language kAllLanguages[] = {{"english", 1}, {"french", 2},   {"german"
 // A career event with two goals: the loading screen shows their amounts in colour.
 constexpr int32_t kEventWithGoals = 2;
 constexpr int32_t kQuickRaceState = 35;
+constexpr int32_t kPauseMenuMovie = 12;
+constexpr int32_t kResultsMovie = 13;
 
 class WindowShapes : public ::testing::Test {
 protected:
@@ -78,6 +84,14 @@ protected:
         m_headless.SetScreenSize(m_width, m_height);
         m_headless.Prepare();
         platform::device::setDocumentsPath(m_documents.path().string());
+        if (m_localStore) {
+            // The store sells the data folder's products, as `--store local` makes it do.
+            std::string error;
+            std::shared_ptr<platform::store::StoreBackend> local = platform::store::createBackend(
+                "local:" + qxtest::sourceDir() + "/content/store/products.json", error);
+            ASSERT_TRUE(local) << error;
+            platform::store::setStoreBackend(std::move(local));
+        }
         SetScreenLayout(ScreenLayoutForView(m_width, m_height));
         Game::Create();
         m_game = Game::GetInstance();
@@ -104,6 +118,7 @@ protected:
         ClearScreenLayout();
         m_headless.Release();
         platform::device::setDocumentsPath("");
+        if (m_localStore) platform::store::setStoreBackend(nullptr);
         m_logger.uninstall();
     }
 
@@ -383,6 +398,147 @@ protected:
         ASSERT_NO_FATAL_FAILURE(setLanguage(kLanguages[0]));
     }
 
+    // The window sizes each page is read in, made by a resize as a player's window change does.
+    static constexpr std::array<std::array<int, 2>, 3> kPageSizes{{{480, 320}, {1280, 720}, {1920, 1080}}};
+
+    // The page on the screen now in each of the sizes: every movie's texts inside the window, apart
+    // from one another, each line inside its field (a caption wrapped below its field runs over the
+    // one under it); the garage's 3D screens' texts the same in their own stage.
+    void expectPageReads(const std::string& page) {
+        {
+            SCOPED_TRACE(page + ", the garage's screens");
+            const std::vector<ScreenMovie> screens = garageScreenMovies(movies());
+            expectCaptionsApart(screens, nullptr);
+            for (const ScreenMovie& m : screens) expectLinesInsideFields(m);
+        }
+        for (const auto& [w, h] : kPageSizes) {
+            SCOPED_TRACE(page + " at " + std::to_string(w) + "x" + std::to_string(h));
+            m_game->ResizeScreen(w, h);
+            update(2);
+            const std::vector<ScreenMovie> shown = screenMovies(movies());
+            const Box window{0, 0, static_cast<float>(w), static_cast<float>(h)};
+            expectCaptionsApart(shown, &window);
+            for (const ScreenMovie& m : shown) expectLinesInsideFields(m);
+        }
+        m_game->ResizeScreen(m_width, m_height);
+        update(2);
+        if (const char* folder = std::getenv("QX_WINDOW_SHAPES_FRAMES"); folder && *folder) draw().keep(page);
+    }
+    // A button of a shown movie pressed as its script takes a release.
+    void release(int32_t movieId, const char* button) {
+        T_SWFMovie* movie = movies().GetMovie(movieId);
+        ASSERT_NE(movie, nullptr) << button;
+        ASSERT_TRUE(movie->CallMethod(button, "onRelease", nullptr, 0)) << button;
+        update(4);
+    }
+    // The garage's page of a state, as its button opens it, come to rest.
+    void openPage(int state) {
+        m_game->ChangeState(state, true, true);
+        for (int f = 0; f < 150 && stack().GetCurrentId() != state; ++f) update(1);
+        ASSERT_EQ(stack().GetCurrentId(), state);
+        settle();
+    }
+
+    // Every page a player reaches in the garage, in each language, and the race's pause menu, its
+    // controls page and the pages after the race: each page read at each of the three sizes.
+    void readEveryPage() {
+        ASSERT_NO_FATAL_FAILURE(enterMainMenu());
+        NoteInputKind(InputKind::Keyboard);
+        // The garage's pages by state, with the press that opens a panel of the page.
+        const struct {
+            const char* name;
+            int state;
+            int32_t movie; // the movie the press goes to; 0: none
+            const char* press;
+            const char* push; // a sub-page the movie's pushMenu shows
+        } pages[] = {
+            {"career", 9, 0, nullptr, nullptr},
+            {"career-event", 9, 4, "btn_event_0", nullptr},
+            {"quick-race", 35, 0, nullptr, nullptr},
+            {"quick-race-car", 13, 0, nullptr, nullptr},
+            {"garage-car", 18, 0, nullptr, nullptr},
+            {"tuning", 14, 0, nullptr, nullptr},
+            {"tuning-shop", 17, 0, nullptr, nullptr},
+            {"paint", 16, 0, nullptr, nullptr},
+            {"store", 22, 0, nullptr, nullptr},
+            {"store-stars", 23, 0, nullptr, nullptr},
+            {"store-money", 28, 0, nullptr, nullptr},
+            {"options", 21, 0, nullptr, nullptr},
+            {"information", 37, 0, nullptr, nullptr},
+            {"multiplayer", 11, 0, nullptr, nullptr},
+            {"multiplayer-login", 11, 5, nullptr, "menu_10"},
+        };
+        for (const Language& language : kAllLanguages) {
+            ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+            for (const auto& page : pages) {
+                const std::string name = std::string(page.name) + "-" + language.name;
+                SCOPED_TRACE(name);
+                ASSERT_NO_FATAL_FAILURE(openPage(page.state));
+                if (page.press) ASSERT_NO_FATAL_FAILURE(release(page.movie, page.press));
+                if (page.push) {
+                    const swfplayer::as_value sub(page.push);
+                    movies().CallMethod(page.movie, "_root", "pushMenu", &sub, 1);
+                    update(4);
+                }
+                expectPageReads(name);
+            }
+            ASSERT_NO_FATAL_FAILURE(openPage(5));
+        }
+
+        // The race's pause menu and its controls page (the keys in use), in each language.
+        ASSERT_NO_FATAL_FAILURE(startRace());
+        for (const Language& language : kAllLanguages) {
+            SCOPED_TRACE(std::string("the pause menu, ") + language.name);
+            ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+            m_race->OpenInGameMenu();
+            update(2);
+            expectPageReads(std::string("pause-") + language.name);
+            ASSERT_NO_FATAL_FAILURE(release(kPauseMenuMovie, "igm_panel.custom_controls_btn"));
+            T_SWFMovie* pause = movies().GetMovie(kPauseMenuMovie);
+            ASSERT_NE(pause, nullptr);
+            ASSERT_TRUE(pause->FindCharacter("controls_panel")->get_visible()) << "the controls page shows";
+            expectPageReads(std::string("controls-") + language.name);
+            ASSERT_NO_FATAL_FAILURE(release(kPauseMenuMovie, "controls_panel.back_controls_btn"));
+            m_race->CloseInGameMenu();
+            update(2);
+        }
+        // The race over: the ride after the finish, the podium with the results, then the pages
+        // after the race. Each page opens in each language as it opens after a race (its texts are
+        // filled as it opens): by way of its partner page, as the language changes only elsewhere.
+        ASSERT_TRUE(m_race->CheckRaceEnd(true, true));
+        update(2);
+        const struct {
+            const char* name;
+            int state;
+            int partner;
+        } after[] = {{"outro", GS_Race::kStateOutro, GS_Race::kStateResults},
+                     {"podium", GS_Race::kStateResults, GS_Race::kStateOutro},
+                     {"results", kStateAfterResults, kStateAfterOutro},
+                     {"race-summary", kStateAfterOutro, kStateAfterResults}};
+        const auto enter = [&](int state) {
+            if (stack().GetCurrentId() != state) m_game->ChangeState(state, true, true);
+            for (int f = 0; f < 300 && stack().GetCurrentId() != state; ++f) update(1);
+            ASSERT_EQ(stack().GetCurrentId(), state);
+        };
+        for (const auto& page : after)
+            for (const Language& language : kAllLanguages) {
+                SCOPED_TRACE(std::string(page.name) + ", " + language.name);
+                ASSERT_NO_FATAL_FAILURE(setLanguage(language));
+                if (stack().GetCurrentId() == page.state) ASSERT_NO_FATAL_FAILURE(enter(page.partner));
+                ASSERT_NO_FATAL_FAILURE(enter(page.state));
+                update(15);
+                expectPageReads(std::string(page.name) + "-" + language.name);
+                if (page.state == kStateAfterResults) {
+                    // The results' labels are in the player's language, whichever language the
+                    // page was last shown in.
+                    T_SWFMovie* results = movies().GetMovie(kResultsMovie);
+                    ASSERT_NE(results, nullptr);
+                    EXPECT_STREQ(results->FindCharacter("prize_label")->to_string(),
+                                 TextManager::GetInstance()->GetTextByName("General", "RESULT_PRIZE"));
+                }
+            }
+    }
+
     // One game at the window's shape: the main menu in each language, then a race, resized to
     // another shape and back, its HUD and its pause menu in each language.
     void playEveryFrame() {
@@ -446,6 +602,7 @@ protected:
 
     int m_width, m_height;
     bool m_allLanguages, m_walkPages, m_raceToo;
+    bool m_localStore = false;
     qxtest::RecordingLogger m_logger;
     HeadlessGame m_headless;
     qxtest::TempDir m_documents;
@@ -481,5 +638,13 @@ TEST_F(WindowShapesWide, TheMenusAndARaceReadWellIn1280x720) { playEveryFrame();
 TEST_F(WindowShapesFullHD, TheMenusReadWellIn1920x1080InEveryLanguage) { playEveryFrame(); }
 TEST_F(WindowShapesPortrait, TheMenusAndARaceReadWellIn900x1200) { playEveryFrame(); }
 TEST_F(WindowShapesSquare, TheMenusAndARaceReadWellIn1000x1000) { playEveryFrame(); }
+
+// One game through every page in the nine languages, each page read at 480x320, 1280x720 and
+// 1920x1080.
+class WindowShapesPages : public WindowShapes {
+protected:
+    WindowShapesPages() : WindowShapes(1280, 720, true, false, false) { m_localStore = true; }
+};
+TEST_F(WindowShapesPages, EveryPageReadsWellInEveryLanguageAndSize) { readEveryPage(); }
 
 } // namespace window_shapes_game_test

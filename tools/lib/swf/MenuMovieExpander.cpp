@@ -229,6 +229,9 @@ private:
     };
     CaptionLayout fitCaption(const std::string& key, int w, int h, int size, int minSize, int lines,
                              const std::string& where) const;
+    // The caption's layout for its text and each wording of it for the input in use.
+    CaptionLayout fitCaptionWordings(const std::string& key, int w, int h, int size, int minSize, int lines,
+                                     const std::string& where) const;
     void captionField(const Json::Value& e, const std::vector<std::string>& clipPath, const std::string& member,
                       int w, int h, const std::string& where, std::vector<std::string>& places, int& childDepth,
                       const char* fieldName);
@@ -254,6 +257,29 @@ private:
         s << "Push \"_root\"\nGetVariable\nPush " << quoted(member.asString()) << "\nGetMember\nPush 1\n";
         getPath(path);
         s << "Push 1\nPush \"Color\"\nNewObject\nPush \"setRGB\"\nCallMethod\nPop\n" << skip << ":\n";
+    }
+    // A field bound to a member shows texts the description does not know (a cup's or a product's
+    // name in the player's language): each new text is laid out at the field's size and, while its
+    // lines run below the field, one pixel smaller down to the least size. Checked each frame.
+    void fitBound(const std::vector<std::string>& field, int size, int minSize) {
+        if (minSize >= size) return;
+        FrameLines lines(*this);
+        std::ostringstream& s = m_scripts.lines;
+        const std::string done = "L" + std::to_string(m_scripts.label++);
+        const std::string loop = "L" + std::to_string(m_scripts.label++);
+        getPath(field);
+        s << "StoreRegister 1\nPop\n"
+          << "Push r:1 \"text\"\nGetMember\nPush r:1 \"qxFitted\"\nGetMember\nStrictEquals\nIf " << done << "\n"
+          << "Push r:1 \"qxFitted\" r:1 \"text\"\nGetMember\nSetMember\n"
+          << "Push 0 \"TextFormat\"\nNewObject\nStoreRegister 2\nPop\n"
+          << "Push r:2 \"size\" " << size << "\nSetMember\n"
+          << "Push r:2 1 r:1 \"setTextFormat\"\nCallMethod\nPop\n"
+          << loop << ":\n"
+          << "Push r:2 \"size\"\nGetMember\nPush " << minSize << "\nGreater\nNot\nIf " << done << "\n"
+          << "Push r:1 \"textHeight\"\nGetMember\nPush r:1 \"_height\"\nGetMember\nGreater\nNot\nIf " << done << "\n"
+          << "Push r:2 \"size\" r:2 \"size\"\nGetMember\nPush 1\nSubtract\nSetMember\n"
+          << "Push r:2 1 r:1 \"setTextFormat\"\nCallMethod\nPop\n"
+          << "Jump " << loop << "\n" << done << ":\n";
     }
     // Lines written meanwhile go to the per-frame function instead of the first frame's script.
     struct FrameLines {
@@ -1221,6 +1247,20 @@ Expander::CaptionLayout Expander::fitCaption(const std::string& key, int w, int 
                     std::to_string(h) + " at " + std::to_string(minSize) + " pixels");
 }
 
+Expander::CaptionLayout Expander::fitCaptionWordings(const std::string& key, int w, int h, int size, int minSize,
+                                                     int lines, const std::string& where) const {
+    CaptionLayout fit = fitCaption(key, w, h, size, minSize, lines, where);
+    // The game shows the caption in the wording of the input in use where the packs have one
+    // (the name with _KEYS, _MOUSE or _PAD): laid out to fit each of them as well.
+    for (const char* wording : {"_KEYS", "_MOUSE", "_PAD"})
+        if (m_captions.texts && m_captions.texts->find(key + wording)) {
+            const CaptionLayout worded = fitCaption(key + wording, w, h, size, minSize, lines, where);
+            fit.size = std::min(fit.size, worded.size);
+            fit.top = std::min(fit.top, worded.top);
+        }
+    return fit;
+}
+
 void Expander::captionField(const Json::Value& e, const std::vector<std::string>& clipPath, const std::string& member,
                             int w, int h, const std::string& where, std::vector<std::string>& places,
                             int& childDepth, const char* fieldName) {
@@ -1232,15 +1272,7 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
     const int size = std::max(1, px(number(e, "size", where, 14, 1, 200)));
     const int minSize = std::max(1, px(number(e, "minSize", where, 9, 1, 200)));
     const int lines = static_cast<int>(number(e, "lines", where, 1, 1, 8));
-    CaptionLayout fit = fitCaption(key, w, h, size, std::min(size, minSize), lines, where);
-    // The game shows the caption in the wording of the input in use where the packs have one
-    // (the name with _KEYS, _MOUSE or _PAD): laid out to fit each of them as well.
-    for (const char* wording : {"_KEYS", "_MOUSE", "_PAD"})
-        if (m_captions.texts && m_captions.texts->find(key + wording)) {
-            const CaptionLayout worded = fitCaption(key + wording, w, h, size, std::min(size, minSize), lines, where);
-            fit.size = std::min(fit.size, worded.size);
-            fit.top = std::min(fit.top, worded.top);
-        }
+    const CaptionLayout fit = fitCaptionWordings(key, w, h, size, std::min(size, minSize), lines, where);
     Json::Value field(Json::objectValue);
     field["align"] = e.get("align", "center");
     if (e.isMember("font")) field["font"] = e["font"];
@@ -1500,8 +1532,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
                             "focus", "focusWhen"});
     else
         checkKeys(e, here, {"button", "x", "y", "w", "h", "color", "label", "size", "release", "caption", "minSize",
-                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar", "flat", "focus",
-                            "focusWhen"});
+                            "lines", "textColor", "align", "font", "shownIf", "labelVar", "subVar", "labelRoom", "flat",
+                            "focus", "focusWhen"});
     if (e.isMember("label") && e.isMember("caption")) fail(here, "an element has a label or a caption, not both");
     if (e.isMember("focusWhen") && !e.isMember("focus")) fail(here, "\"focusWhen\" is the condition of a \"focus\" mark");
     if (kind == "text" && e.isMember("caption") && (e.isMember("value") || e.isMember("var")))
@@ -1531,7 +1563,8 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         const int size = std::max(1, px(number(e, "size", here, 14, 1, 200)));
         const int minSize = std::max(1, px(number(e, "minSize", here, 9, 1, 200)));
         const int lines = static_cast<int>(number(e, "lines", here, 1, 1, 8));
-        const CaptionLayout fit = fitCaption(e["caption"].asString(), w, h, size, std::min(size, minSize), lines, here);
+        const CaptionLayout fit =
+            fitCaptionWordings(e["caption"].asString(), w, h, size, std::min(size, minSize), lines, here);
         Json::Value field = e;
         field["size"] = fit.size / m_scale;
         if (!e.isMember("align")) field["align"] = "center";
@@ -1546,6 +1579,9 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
         m_captionList.push_back({parent, member, value, true});
     } else if (kind == "text") {
         id = textField(e, w, h, here, e.get("value", "").asString());
+        if (e.isMember("var") && e.isMember("minSize"))
+            fitBound(path, std::max(1, px(number(e, "size", here, 14, 1, 200))),
+                     std::max(1, px(number(e, "minSize", here, 9, 1, 200))));
     }
     if (kind == "text") {
         if (e.isMember("release")) {
@@ -1633,18 +1669,35 @@ std::string Expander::element(const Json::Value& e, const std::vector<std::strin
             if (e.isMember("textColor")) field["color"] = e["textColor"];
             const int pad = std::max(1, px(3));
             const bool two = e.isMember("subVar");
-            const int label = textField(field, std::max(1, w - 2 * pad), two ? h / 2 : h, here, "");
+            // The label's box stays inside the button, above the second line when there is one;
+            // "labelRoom" keeps the lines in the button's upper part (a badge below them).
+            const int room = e.isMember("labelRoom") ? std::min(h, px(number(e, "labelRoom", here, 20, 1, kMaxStage))) : h;
+            const int line = e.isMember("labelRoom") ? px(number(e, "size", here, 14, 1, 200) * 1.2) : px(18);
+            const int labelY = two ? px(2) : std::max(0, (room - line) / 2);
+            const int labelH = two ? room / 2 - px(2) : room - labelY;
+            const int label = textField(field, std::max(1, w - 2 * pad), std::max(1, labelH), here, "");
             places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(label) + " x=" +
-                             std::to_string(pad) + " y=" + std::to_string(two ? px(2) : std::max(0, (h - px(18)) / 2)) +
-                             " name=label");
+                             std::to_string(pad) + " y=" + std::to_string(labelY) + " name=label");
+            if (e.isMember("minSize")) {
+                std::vector<std::string> labelPath = path;
+                labelPath.push_back("label");
+                fitBound(labelPath, std::max(1, px(number(e, "size", here, 14, 1, 200))),
+                         std::max(1, px(number(e, "minSize", here, 9, 1, 200))));
+            }
             if (two) {
                 if (!e["subVar"].isString()) fail(here, "\"subVar\" names a member");
                 field["var"] = e["subVar"];
                 field["size"] = number(e, "size", here, 14, 1, 200) * 0.8;
                 field["color"] = "c0d0f0";
-                const int sub = textField(field, std::max(1, w - 2 * pad), h / 2, here, "");
+                const int sub = textField(field, std::max(1, w - 2 * pad), std::max(1, room - room / 2), here, "");
                 places.push_back("place depth=" + std::to_string(childDepth++) + " id=" + std::to_string(sub) + " x=" +
-                                 std::to_string(pad) + " y=" + std::to_string(h / 2) + " name=sublabel");
+                                 std::to_string(pad) + " y=" + std::to_string(room / 2) + " name=sublabel");
+                if (e.isMember("minSize")) {
+                    std::vector<std::string> subPath = path;
+                    subPath.push_back("sublabel");
+                    const int subSize = std::max(1, px(number(e, "size", here, 14, 1, 200) * 0.8));
+                    fitBound(subPath, subSize, std::min(subSize, std::max(1, px(number(e, "minSize", here, 9, 1, 200)))));
+                }
             }
         }
         if ((kind == "button" || kind == "pad") && e.isMember("label")) {
