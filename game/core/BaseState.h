@@ -41,6 +41,9 @@ public:
     // The shown movies were loaded again (the screen's layout changed): what the state found in
     // them is found again.
     virtual void OnMoviesReloaded() {}
+    // The player chose another language: it emptied every text field of the movies, so what the
+    // state wrote into them (amounts, names) is written again.
+    virtual void OnLanguageChanged() {}
     // The scene and video columns of the current state id's row.
     virtual const char* GetSceneName();
     virtual const char* GetVideoName();

@@ -375,6 +375,12 @@ void GS_MenuMain::ActivatePage(bool keepUseStates) {
     }
 }
 
+void GS_MenuMain::OnLanguageChanged() {
+    // The top bar's money and stars, the car panel and the back wall's career progress.
+    FillCareerButton();
+    OnMoviesReloaded();
+}
+
 void GS_MenuMain::OnMoviesReloaded() {
     callMovie(kHudMovie, "loadGameData");
     if (m_shownCarIndex >= 0)
@@ -884,6 +890,8 @@ void GS_MenuMain::StartQuickRace() {
         }))
         return;
     RestoreCameraTarget();
+    // A quick race, never the career event raced last: its race type with a quick race's rules.
+    if (Game* game = Game::GetInstance(); game && game->m_bEventRace) game->SetRaceType(game->m_nRaceType, -1);
     PrepareRaceStart();
     menu_main::changeState(38);
     saveProfile();

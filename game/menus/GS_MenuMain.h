@@ -66,6 +66,7 @@ public:
     // The 2D movies loaded again for a window of another shape start empty: the top bar's money
     // and stars, the car panel and the car selection's car frames are filled again.
     void OnMoviesReloaded() override;
+    void OnLanguageChanged() override;
     void OnTouch(int phase, int x, int y, int slot) override;
     void OnFlashEvent(const char* name, swfplayer::as_object* arguments) override;
 

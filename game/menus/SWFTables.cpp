@@ -92,7 +92,9 @@ constexpr SetListing kSets[kSwfMovieSetCount] = {
     {{{7, 2, -1}, {8, 0, -1}, {18, 0, 0}, {5, 0, 0}}},
     {{{7, 0, -1}, {18, 0, -1}, {8, 0, -1}, {5, 0, 0}}},
     {{{7, 0, -1}, {19, 0, -1}, {8, 0, -1}, {5, 0, 0}}},
-    {{{7, 0, -1}, {0, 0, 1}, {20, 0, 7}}},
+    // The options keep the main menu's movie on the back wall, live: a language chosen there
+    // reaches its texts (a screen only reserved would keep the picture of the last language).
+    {{{7, 0, -1}, {2, 0, 1}, {20, 0, 7}}},
     {{{21, 0, -1}}},
     {{{22, 0, -1}}},
     {{{23, 0, -1}}},

@@ -5,6 +5,7 @@
 #include "menus/T_SWFManager.h"
 #include "menus/TextManager.h"
 
+#include "core/BaseState.h"
 #include "core/Game.h"
 #include "core/GameAccessors.h"
 #include "core/InputKind.h"
@@ -123,7 +124,10 @@ bool T_SWFMovie::setLanguage(const char* language) {
         if (ProfileManager* profiles = ProfileManager::FindInstance()) profiles->Save();
     }
     if (T_SWFManager* manager = T_SWFManager::FindInstance()) manager->BroadcastLanguageChange(language);
-    if (Game* game = Game::GetInstance()) game->RestartPushRegistration();
+    if (Game* game = Game::GetInstance()) {
+        if (BaseState* state = game->GetCurrentState()) state->OnLanguageChanged();
+        game->RestartPushRegistration();
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "core/ScreenLayout.h"
 #include "core/StateFactory.h"
 #include "core/StateStack.h"
+#include "menus/CareerNatives.h"
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
 #include "menus/MenuNavigator.h"
@@ -67,6 +68,8 @@ constexpr int32_t kEventWithGoals = 2;
 constexpr int32_t kQuickRaceState = 35;
 constexpr int32_t kPauseMenuMovie = 12;
 constexpr int32_t kResultsMovie = 13;
+// The top bar over the garage and the main menu's movie on the garage's back wall.
+constexpr int32_t kHudMovie = 7, kBackWallMovie = 2;
 
 class WindowShapes : public ::testing::Test {
 protected:
@@ -256,6 +259,17 @@ protected:
         m_game->m_nRaceType = 0;
     }
 
+    // A text field of a movie of the set as it reads now ("(none)" without the movie or field).
+    std::string fieldText(int32_t movie, const char* path) {
+        T_SWFMovie* player = movies().GetMovie(movie);
+        swfplayer::character* field = player && player->IsLoaded() ? player->FindCharacter(path) : nullptr;
+        return field ? field->to_string() : "(none)";
+    }
+    std::string packText(const char* pack, const char* name) {
+        const char* text = TextManager::GetInstance()->GetTextByName(pack, name);
+        return text ? text : "(no text)";
+    }
+
     MenuNavigator& navigator() { return movies().GetNavigator(); }
     std::string focus() { return navigator().GetFocusName(); }
     // Updates until the focus is on the button (a page opening takes some frames).
@@ -269,8 +283,46 @@ protected:
             failure << " " << t.name << "=" << MenuNavigator::FocusRank(t.character.get_ptr());
         return failure;
     }
-    // A page's camera and panels come to rest before the player presses on.
-    void settle() { update(45); }
+    struct Arrow {
+        MenuKey key;
+        const char* to;
+    };
+    // Arrow keys in turn, each landing on its button.
+    void walkArrows(std::initializer_list<Arrow> arrows) {
+        for (const Arrow& a : arrows) {
+            key(a.key);
+            EXPECT_EQ(focus(), a.to);
+        }
+    }
+    // The key just pressed started a race: its track loads and its first pages run.
+    void expectRaceStarts(const char* what) {
+        SCOPED_TRACE(what);
+        const auto running = [&] {
+            const int32_t id = stack().GetCurrentId();
+            return id > GS_Race::kStateLoad && id <= GS_Race::kStateRace && GS_Race::FindInstance() &&
+                   m_game->GetCurrentState() == GS_Race::FindInstance();
+        };
+        for (int f = 0; f < 1200 && !running(); ++f) update(1);
+        ASSERT_TRUE(running()) << "state " << stack().GetCurrentId();
+    }
+    // Out of a race to the main menu, as its results' main menu leads, its focus on Career.
+    void backToMainMenu() {
+        m_game->ChangeState(5, true, false);
+        for (int f = 0; f < 900 && stack().GetCurrentId() != 5; ++f) {
+            update(1);
+            if (stack().GetCurrentId() != 5 && stack().GetRequestKind() == StateStack::None) stack().RequestChange(5, true);
+        }
+        ASSERT_EQ(stack().GetCurrentId(), 5);
+        EXPECT_TRUE(focusReaches("btnCareer", 900)) << "back on the main menu";
+        settle();
+    }
+    // A page's camera and panels come to rest before the player presses on, and a frame is drawn
+    // as the program draws every one: until a frame is drawn after a page opens, the keys reach no
+    // button of the right-hand column of its garage screen.
+    void settle() {
+        update(45);
+        draw();
+    }
     void key(MenuKey k, int frames = 2) {
         NoteInputKind(InputKind::Keyboard);
         navigator().QueueKey(k);
@@ -298,12 +350,12 @@ protected:
         return nullptr;
     }
 
-    // The pages walked with the keys: each page's focus starts on its main action (Career on the
-    // main menu, the first open event, Race! marked on the quick race: in this headless garage the
-    // keys reach no button of the right-hand column of those screens), never on the store's "Get
-    // more"; the options' volume slider moves by its step
-    // with Left and Right and a click on its track sets the value there; on a desktop the options
-    // offer fullscreen and the language.
+    // The pages walked with the keys only: each page's focus starts on its main action (Career on
+    // the main menu, the first open event, "Start race" once the event's panel opens in the
+    // right-hand column, Race! on the quick race), never on the store's "Get more"; the arrows
+    // reach the buttons of both columns; "Start race" and Race! start their races. The options'
+    // volume slider moves by its step with Left and Right and a click on its track sets the value
+    // there; on a desktop the options offer fullscreen and the language.
     void walkThePages() {
         navigator().Reset();
         key(MenuKey::Down);
@@ -311,24 +363,31 @@ protected:
         key(MenuKey::Press);
         EXPECT_TRUE(focusReaches("btn_event_0")) << "the first open event";
         settle();
-        key(MenuKey::Back);
-        EXPECT_TRUE(focusReaches("btnCareer")) << "back on the main menu";
+        key(MenuKey::Press);
+        EXPECT_TRUE(focusReaches("btn_start_race")) << "the event's panel opens on its main action";
         settle();
+        walkArrows({{MenuKey::Down, "btn_select_car"}, {MenuKey::Left, "btn_event_2"}, {MenuKey::Right, "btn_start_race"}});
+        key(MenuKey::Press);
+        ASSERT_NO_FATAL_FAILURE(expectRaceStarts("the career's Start race"));
+        EXPECT_TRUE(m_game->m_bEventRace);
+        ASSERT_NO_FATAL_FAILURE(backToMainMenu());
+
         key(MenuKey::Down);
         EXPECT_EQ(focus(), "btnQuickRace");
         key(MenuKey::Press);
         for (int f = 0; f < 150 && stack().GetCurrentId() != kQuickRaceState; ++f) update(1);
         settle();
-        // The quick race's screen stands beside the garage's camera in this window: its Race! is
-        // marked as the page's main action.
+        EXPECT_TRUE(focusReaches("btn_race")) << "the quick race's main action";
         T_SWFMovie* quickRace = navigator().GetFocusMovie();
         ASSERT_NE(quickRace, nullptr);
         swfplayer::character* race = quickRace->FindCharacter("btn_race");
         ASSERT_NE(race, nullptr);
         EXPECT_EQ(MenuNavigator::FocusRank(race), 1);
-        key(MenuKey::Back);
-        EXPECT_TRUE(focusReaches("btnCareer"));
-        settle();
+        walkArrows({{MenuKey::Down, "btn_normal_race"}, {MenuKey::Up, "btn_race"}});
+        key(MenuKey::Press);
+        ASSERT_NO_FATAL_FAILURE(expectRaceStarts("the quick race's Race!"));
+        EXPECT_FALSE(m_game->m_bEventRace) << "a quick race, not the career's event raced before";
+        ASSERT_NO_FATAL_FAILURE(backToMainMenu());
 
         // The options: Tab to the master volume.
         for (int k = 0; k < 5; ++k) key(MenuKey::Down);
@@ -388,10 +447,34 @@ protected:
         EXPECT_EQ(asked, 1) << "the window goes fullscreen";
         for (int k = 0; k < 40 && focus().rfind("btn_language_", 0) != 0; ++k) key(MenuKey::Next, 1);
         ASSERT_EQ(focus(), "btn_language_english");
-        key(MenuKey::Press, 4);
-        EXPECT_EQ(TextManager::GetInstance()->GetLanguageIndex(), 2) << "the next language, French";
-        EXPECT_EQ(GetCurrentProfile()->GetLanguage(), 2) << "kept in the profile";
-        EXPECT_TRUE(focusReaches("btn_language_french")) << "the button shows the language now in use";
+        // Each press the next language: the top bar's amounts and the back wall's screen show in
+        // it at once (the change empties every text field of every movie).
+        const std::string money = fieldText(kHudMovie, "top_bar.money_value");
+        const std::string stars = fieldText(kHudMovie, "top_bar.stars_value");
+        EXPECT_NE(money.find_first_of("0123456789"), std::string::npos) << money;
+        EXPECT_NE(stars.find_first_of("0123456789"), std::string::npos) << stars;
+        const char* const kNext[] = {"btn_language_french", "btn_language_german", "btn_language_spanish"};
+        for (int press = 0; press < 3; ++press) {
+            SCOPED_TRACE(kNext[press]);
+            key(MenuKey::Press, 4);
+            const int32_t language = press + 2;
+            EXPECT_EQ(TextManager::GetInstance()->GetLanguageIndex(), language) << "the next language";
+            EXPECT_EQ(GetCurrentProfile()->GetLanguage(), language) << "kept in the profile";
+            EXPECT_EQ(fieldText(kHudMovie, "top_bar.money_value"), money);
+            EXPECT_EQ(fieldText(kHudMovie, "top_bar.stars_value"), stars);
+            EXPECT_EQ(fieldText(kHudMovie, "top_bar.money_title"), packText("MENU_TEXTS", "MM_MONEY"));
+            EXPECT_EQ(fieldText(kBackWallMovie, "career_panel.career_title"), packText("MENU_TEXTS", "MM_CAREER_PROGRESS"))
+                << "the back wall's screen";
+            EXPECT_EQ(fieldText(kBackWallMovie, "career_panel.career_value"), CareerCompletionText());
+            EXPECT_GE(movies().GetSlotScreen(1), 0) << "the back wall's movie draws into its screen";
+            EXPECT_TRUE(focusReaches(kNext[press])) << "the button shows the language now in use";
+        }
+        {
+            SCOPED_TRACE("the options in Spanish");
+            const Frame options = draw();
+            options.keep(shapeName() + "-options-spanish");
+            expectReadableMovies(options, screenMovies(movies()));
+        }
         key(MenuKey::Back);
         EXPECT_TRUE(focusReaches("btnCareer"));
         GetOptionsWindowHooks() = {};

@@ -552,23 +552,34 @@ TEST_F(SwfScreens, ScreenMoviesAttachToTheirNodesAndMapTouchesThroughTheNodesFla
     m_manager->SetTouch(2, 20, 50, 0);
     m_manager->Update(16);
 
-    // Set 17 keeps screen 1 (its slot 1 reserves it without a movie) and gives movie 20 the table's
-    // screen (swap and horizontal mirror).
+    // The options (set 17) keep the main menu's movie, loaded as it was, drawing into screen 1.
     m_log.clear();
     const int32_t kept = m_manager->GetSlotScreen(1);
     enterSet(17);
     m_manager->RequestAttachScreens();
+    EXPECT_EQ(m_manager->GetMovie(2), menu) << "not loaded again";
+    EXPECT_TRUE(menu->IsLoaded());
+    EXPECT_EQ(m_manager->GetSlotScreen(1), kept);
+    EXPECT_NE(m_manager->GetMovie(20), nullptr);
+    EXPECT_NE(std::find(m_log.begin(), m_log.end(), "register MenuFlashScreenTable_node"), m_log.end());
+
+    // Set 23 (the store before the main menu's camera) keeps screen 1 (its slot 1 reserves it
+    // without a movie) and gives movie 26 the table's screen (swap and horizontal mirror).
+    m_log.clear();
+    enterSet(23);
+    m_manager->RequestAttachScreens();
+    EXPECT_EQ(m_manager->GetMovie(2), nullptr);
     EXPECT_EQ(std::find(m_log.begin(), m_log.end(), "unregister MenuFlash_Screen_node03"), m_log.end());
     EXPECT_EQ(m_manager->GetScreenNode(kept), m_nodes["MenuFlash_Screen_node03"]);
-    EXPECT_NE(std::find(m_log.begin(), m_log.end(), "register MenuFlashScreenTable_node"), m_log.end());
-    T_SWFMovie* options = m_manager->GetMovie(20);
-    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(std::find(m_log.begin(), m_log.end(), "unregister MenuFlashScreenTable_node"), m_log.end());
+    T_SWFMovie* store = m_manager->GetMovie(26);
+    ASSERT_NE(store, nullptr);
     m_manager->SetTouch(0, 20, 50, 0);
     m_manager->Update(16);
-    const float w = static_cast<float>(options->GetTargetWidth() - 1);
-    const float h = static_cast<float>(options->GetTargetHeight() - 1);
-    EXPECT_FLOAT_EQ(options->GetController(0).cursor.x, (1.f - 0.5f) * w);
-    EXPECT_FLOAT_EQ(options->GetController(0).cursor.y, 0.2f * h);
+    const float w = static_cast<float>(store->GetTargetWidth() - 1);
+    const float h = static_cast<float>(store->GetTargetHeight() - 1);
+    EXPECT_FLOAT_EQ(store->GetController(0).cursor.x, (1.f - 0.5f) * w);
+    EXPECT_FLOAT_EQ(store->GetController(0).cursor.y, 0.2f * h);
     // A miss gives (-1, -1), which is outside every movie.
     m_manager->SetTouch(2, 20, 50, 0);
     m_manager->Update(16);

@@ -845,6 +845,43 @@ TEST_F(ExpandedMovie, FixedTextsAndLabelsComeBackAfterALanguageChangeEmptiedThem
     EXPECT_EQ(rootMember(m_menu, "qxv_score"), "-") << "a text with a variable is not a fixed text";
 }
 
+TEST_F(ExpandedMovie, TextsAskedForOnLoadAreAskedAgainInTheNewLanguage) {
+    // A movie of no caption whose texts come from its load calls (track names, a panel's title):
+    // the language change that emptied them asks for them again, in the new language, after the
+    // captions of a movie that has both.
+    struct Case {
+        const char* children;
+        std::vector<std::string> asked; // the getString calls of the change, in order
+    };
+    const Case cases[] = {
+        {R"([{"text": "track", "var": "_root.track_name"}])", {"getString null TRACK_1"}},
+        {R"([{"text": "track", "var": "_root.track_name"}, {"text": "title", "caption": "MENU_TEXTS:TITLE"}])",
+         {"getString null MENU_TEXTS:TITLE", "getString null TRACK_1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.children);
+        m_menu.strings["TRACK_1"] = "Alps";
+        m_menu.strings["MENU_TEXTS:TITLE"] = "Tracks";
+        load(std::string(R"({"movie": "m", "onLoad": [{"native": "getString", "args": ["TRACK_1"], "keep": "track_name"}],
+                             "children": )") + c.children + "}");
+        m_menu.Step(1);
+        EXPECT_EQ(fieldText(m_menu, "track"), "Alps");
+        m_menu.strings["TRACK_1"] = "Alpes";
+        m_menu.strings["MENU_TEXTS:TITLE"] = "Circuits";
+        RenderFX::ClearFonts();
+        EXPECT_EQ(fieldText(m_menu, "track"), "");
+        m_menu.TakeLog();
+        m_menu.SendChangeLanguage("french");
+        std::vector<std::string> asked;
+        for (const std::string& line : m_menu.TakeLog())
+            if (line.rfind("getString", 0) == 0) asked.push_back(line);
+        EXPECT_EQ(asked, c.asked);
+        m_menu.Step(1);
+        EXPECT_EQ(fieldText(m_menu, "track"), "Alpes") << "shown at once";
+        if (c.asked.size() > 1) EXPECT_EQ(fieldText(m_menu, "title"), "Circuits");
+    }
+}
+
 // Every glyph as wide as 0.6 of the size, lines 1.2 of it.
 class FixedMeasure final : public qxtools::swf::CaptionMeasure {
 public:

@@ -245,7 +245,7 @@ private:
     // The button's mark for the menus' keys: the member qxFocus (0 a pop-up's answer, 1 the page's
     // main action, 3 last), where the focus starts on a page; with "focusWhen" only while it holds.
     void focusMark(const std::vector<std::string>& path, const Json::Value& e, const std::string& where);
-    void captionScripts();
+    void languageScripts();
     // The clip's colour follows a member of _root (0xRRGGBB) each frame.
     void tint(const std::vector<std::string>& path, const Json::Value& member, const std::string& where) {
         if (!member.isString() || !validName(member.asString())) fail(where, "\"tint\" names a member of _root");
@@ -1288,24 +1288,40 @@ void Expander::captionField(const Json::Value& e, const std::vector<std::string>
     m_captionList.push_back({clipPath, member, key});
 }
 
-void Expander::captionScripts() {
-    if (m_captionList.empty()) return;
+void Expander::languageScripts() {
     std::ostringstream& s = m_scripts.lines;
-    // Each caption from the packs in the player's language, each fixed text as written, again when
-    // the language changes.
-    s << "Push \"_root\"\nGetVariable\nPush \"qxCaptions\"\nDefineFunction \"\" () {\n";
-    for (const Caption& c : m_captionList) {
-        getPath(c.path);
-        if (c.literal)
-            s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key) << "\nSetMember\n";
-        else
-            s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key)
-              << "\nPush 1\nPush \"getString\"\nCallFunction\nSetMember\n";
+    const bool captions = !m_captionList.empty();
+    const bool onLoad = m_root.isMember("onLoad");
+    if (!captions && !onLoad) return;
+    const auto call = [&](const char* function) {
+        s << "Push 0\nPush \"_root\"\nGetVariable\nPush " << quoted(function) << "\nCallMethod\nPop\n";
+    };
+    if (captions) {
+        // Each caption from the packs in the player's language, each fixed text as written.
+        s << "Push \"_root\"\nGetVariable\nPush \"qxCaptions\"\nDefineFunction \"\" () {\n";
+        for (const Caption& c : m_captionList) {
+            getPath(c.path);
+            if (c.literal)
+                s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key) << "\nSetMember\n";
+            else
+                s << "Push " << quoted(c.member) << "\nPush " << quoted(c.key)
+                  << "\nPush 1\nPush \"getString\"\nCallFunction\nSetMember\n";
+        }
+        s << "}\nSetMember\n";
     }
+    if (onLoad) {
+        // The texts the movie asks for when it is built (names, titles) are in the language too.
+        s << "Push \"_root\"\nGetVariable\nPush \"qxOnLoad\"\nDefineFunction \"\" () {\n";
+        nativeCalls(m_root["onLoad"], "onLoad");
+        s << "}\nSetMember\n";
+    }
+    // A language change emptied every text field: all of them again, in the new language.
+    s << "Push \"_root\"\nGetVariable\nPush \"qxLanguage\"\nGetMember\nPush \"onChangeLanguage\"\nDefineFunction \"\" (p0) {\n";
+    if (captions) call("qxCaptions");
+    if (onLoad) call("qxOnLoad");
     s << "}\nSetMember\n";
-    s << "Push \"_root\"\nGetVariable\nPush \"qxLanguage\"\nGetMember\nPush \"onChangeLanguage\"\nDefineFunction \"\" (p0) {\n"
-         "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxCaptions\"\nCallMethod\nPop\n}\nSetMember\n";
-    s << "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxCaptions\"\nCallMethod\nPop\n";
+    if (captions) call("qxCaptions");
+    if (onLoad) call("qxOnLoad");
 }
 
 void Expander::condition(const Json::Value& cond, const std::string& where, const char* key) {
@@ -1883,15 +1899,15 @@ std::string Expander::run() {
         s << "Push \"_root\"\nGetVariable\nPush \"qxFrame\"\nGetMember\nPush \"onEnterFrame\"\nDefineFunction \"\" () {\n"
              "Push 0\nPush \"_root\"\nGetVariable\nPush \"qxChecks\"\nCallMethod\nPop\n}\nSetMember\n";
     }
-    if (!m_captionList.empty()) {
-        // A hidden clip hears the language change for the captions and the fixed texts.
+    if (!m_captionList.empty() || m_root.isMember("onLoad")) {
+        // A hidden clip hears the language change for the captions, the fixed texts and the
+        // texts asked for on load.
         const int listener = m_nextId++;
         m_defs << "sprite id=" << listener << " frames=1\nactions\nStop\nendactions\nframe\nendsprite\n";
         places.push_back("place depth=" + std::to_string(places.size() + 1) + " id=" + std::to_string(listener) +
                          " name=qxLanguage");
-        captionScripts();
+        languageScripts();
     }
-    if (m_root.isMember("onLoad")) nativeCalls(m_root["onLoad"], "onLoad");
     if (m_root.isMember("waitFor")) {
         if (m_root.isMember("gameData")) fail("waitFor", "a movie has either \"waitFor\" or \"gameData\"");
         waitFor(m_root["waitFor"]);
