@@ -10,36 +10,15 @@
 // counts the shaded fragments; OpenGL ES has no such query): fragments_per_pixel is the frames'
 // mean count over the target's pixels. Run it with the rasteriser's threads set
 // (LP_NUM_THREADS=8) and say the machine's load beside the figures (docs/benchmarks.md).
-#include "app/GameApp.h"
-#include "core/Game.h"
-#include "core/GameAccessors.h"
-#include "core/GameEffects.h"
 #include "core/LaunchedRace.h"
-#include "core/StateStack.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
 
+#include "FrameBenchSupport.h"
+#include "HeadlessFrameGame.h"
 #include "RaceBenchSupport.h"
 
-#include "platform/device/Documents.h"
-#include "platform/device/SystemInfo.h"
-#include "platform/gl/GLContext.h"
-#include "zorvikTask.h"
-
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
-
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <time.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -48,66 +27,13 @@ constexpr uint32_t kSeed = 20261218u;
 // Frames run before the measured ones: the countdown and the start, into the driving.
 constexpr int kWarmUpFrames = 180;
 
-// GL_ARB_pipeline_statistics_query (desktop OpenGL).
-constexpr GLenum kFragmentShaderInvocations = 0x82F4;
-constexpr GLenum kQueryResult = 0x8866;
-using GenQueries = void (*)(GLsizei, GLuint*);
-using DeleteQueries = void (*)(GLsizei, const GLuint*);
-using BeginQuery = void (*)(GLenum, GLuint);
-using EndQuery = void (*)(GLenum);
-using GetQueryObjectui64v = void (*)(GLuint, GLenum, uint64_t*);
-
-using Clock = std::chrono::steady_clock;
-
-double processCpuMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-double percentile(std::vector<double> v, size_t permille) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * permille / 1000)];
-}
-
 // The application with a race of six on the sample track, on the graphics detail's step, run
 // past its start. Counting: the desktop context of the measurements instead of OpenGL ES.
-struct RaceDrawSetup {
-    int step, width, height;
-    bool counting;
-    std::string error;
-    std::filesystem::path startDir = std::filesystem::current_path();
-    std::filesystem::path documents;
-
-    RaceDrawSetup(int detailStep, int w, int h, bool count) : step(detailStep), width(w), height(h), counting(count) {
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
-        platform::gl::setHeadlessDesktopGL(counting);
-        // The game's OpenGL ES shaders on the desktop context.
-        if (counting)
-            setenv("force_glsl_version", "130", 1);
-        else
-            unsetenv("force_glsl_version");
-        documents = std::filesystem::temp_directory_path() /
-                    ("qx-bench-race-drawing-" + std::to_string(static_cast<long>(getpid())));
-        std::error_code ec;
-        std::filesystem::remove_all(documents, ec);
-        std::filesystem::create_directories(documents, ec);
-        platform::device::setDocumentsPath(documents.string());
-        platform::device::setBundlePath(QX_CONTENT_DIR);
-        SetResourcePath(QX_CONTENT_DIR);
-        SetFixedFrameMs(kStepMs);
-        CreateGameApp("bench", QX_CONTENT_DIR, 1, 0, width, height);
-        Game* game = Game::GetInstance();
-        if (!game || !game->GetDevice() || !GetGameApp()) {
-            error = "no headless game";
-            return;
-        }
-        if (!ApplyGraphicsDetail(step)) {
-            error = "no graphics detail step " + std::to_string(step);
-            return;
-        }
-        benchsupport::StartSampleRace(game, kSeed);
+struct RaceDrawSetup : benchsupport::HeadlessFrameGame {
+    RaceDrawSetup(int detailStep, int w, int h, bool count)
+        : HeadlessFrameGame("qx-bench-race-drawing", detailStep, w, h, count, kStepMs) {
+        if (!error.empty()) return;
+        benchsupport::StartSampleRace(Game::GetInstance(), kSeed);
         for (int f = 0; f < 2000 && Id() != GS_Race::kStateRace; ++f) Frame();
         if (Id() != GS_Race::kStateRace) {
             error = "the race did not start";
@@ -115,29 +41,7 @@ struct RaceDrawSetup {
         }
         for (int f = 0; f < kWarmUpFrames; ++f) Frame();
     }
-    ~RaceDrawSetup() {
-        GetRaceLaunch() = RaceLaunch();
-        DestroyGameApp();
-        Game::Destroy();
-        zorvik::task::CTaskQueue::instance().reset();
-        std::filesystem::current_path(startDir);
-        SetResourcePath("");
-        SetFixedFrameMs(0);
-        platform::gl::setHeadlessDesktopGL(false);
-        unsetenv("force_glsl_version");
-        platform::device::setDocumentsPath("");
-        platform::device::setBundlePath("");
-        std::error_code ec;
-        std::filesystem::remove_all(documents, ec);
-    }
-    int Id() {
-        Game* game = Game::GetInstance();
-        return game && game->GetStateStack() ? game->GetStateStack()->GetCurrentId() : -1;
-    }
-    void Frame() {
-        GetGameApp()->Update();
-        glFinish();
-    }
+    ~RaceDrawSetup() { GetRaceLaunch() = RaceLaunch(); }
 };
 
 // One game at a time: made again for another case, the last one left to the process's exit.
@@ -161,21 +65,7 @@ void BM_RaceDrawing(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    std::vector<double> wall, cpu;
-    for (auto _ : state) {
-        const double c = processCpuMicros();
-        const auto a = Clock::now();
-        s.Frame();
-        const auto b = Clock::now();
-        cpu.push_back(processCpuMicros() - c);
-        wall.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-    }
-    const double p50 = percentile(wall, 500);
-    state.counters["p50_us"] = p50;
-    state.counters["p90_us"] = percentile(wall, 900);
-    state.counters["p50_cpu_us"] = percentile(cpu, 500);
-    state.counters["p90_cpu_us"] = percentile(cpu, 900);
-    state.counters["fps"] = p50 > 0 ? 1e6 / p50 : 0;
+    benchsupport::TimeFrames(state, [&s] { s.Frame(); });
 }
 
 // The frame's shaded fragments per pixel, counted on the desktop context.
@@ -185,32 +75,19 @@ void BM_RaceDrawingFragments(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    auto proc = [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); };
-    auto gen = reinterpret_cast<GenQueries>(proc("glGenQueries"));
-    auto del = reinterpret_cast<DeleteQueries>(proc("glDeleteQueries"));
-    auto begin = reinterpret_cast<BeginQuery>(proc("glBeginQuery"));
-    auto end = reinterpret_cast<EndQuery>(proc("glEndQuery"));
-    auto result = reinterpret_cast<GetQueryObjectui64v>(proc("glGetQueryObjectui64v"));
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!gen || !del || !begin || !end || !result || !extensions ||
-        !std::strstr(extensions, "GL_ARB_pipeline_statistics_query")) {
+    benchsupport::FragmentQuery query;
+    if (!query.Usable()) {
         state.SkipWithError("no pipeline statistics query on this context");
         return;
     }
-    GLuint query = 0;
-    gen(1, &query);
     double fragments = 0;
     int64_t frames = 0;
     for (auto _ : state) {
-        begin(kFragmentShaderInvocations, query);
+        query.Begin();
         s.Frame();
-        end(kFragmentShaderInvocations);
-        uint64_t count = 0;
-        result(query, kQueryResult, &count);
-        fragments += static_cast<double>(count);
+        fragments += static_cast<double>(query.End());
         ++frames;
     }
-    del(1, &query);
     const double pixels = static_cast<double>(s.width) * static_cast<double>(s.height);
     state.counters["fragments_per_pixel"] = frames > 0 ? fragments / static_cast<double>(frames) / pixels : 0;
     state.counters["fragments_per_frame"] = frames > 0 ? fragments / static_cast<double>(frames) : 0;

@@ -264,13 +264,19 @@ int32_t Game::EndExternalScreen() {
 void Game::Render() {
     zorvik::video::IVideoDriver* driver = frameDriver(this);
     if (driver) driver->setOption(zorvik::video::EDO_BATCHING, true);
+    const char* name = topStateName(this);
+    // A menu movie over the whole screen hides the scene and the 3D screens: they are not drawn.
+    T_SWFManager* movies = std::strcmp(name, "GS_Race") != 0 ? T_SWFManager::FindInstance() : nullptr;
+    const bool covered = movies && driver && driver->getCurrentRenderTarget() == driver->getScreenRenderTarget() &&
+                         movies->ScreenCovered();
     FramePostEffects* effects = postEffects(0);
     if (effects) effects->Update();
     const FrameDrawHooks& hooks = GetFrameDrawHooks();
-    if (hooks.renderMovies) hooks.renderMovies(1);
+    if (hooks.renderMovies && !covered) hooks.renderMovies(1);
 
-    const char* name = topStateName(this);
-    if (std::strcmp(name, "GS_MenuMain") == 0) {
+    if (covered) {
+        // Nothing under the movie shows.
+    } else if (std::strcmp(name, "GS_MenuMain") == 0) {
         zorvik::scene::ISceneNode* car = hooks.shownCar ? hooks.shownCar() : nullptr;
         if (car)
             drawGarage(this, car);

@@ -24,6 +24,7 @@
 #include "swfplayer/freetype_provider.h"
 #include "swfplayer/log.h"
 #include "swfplayer/player.h"
+#include "swfplayer/render_handler.h"
 #include "swfplayer/root.h"
 #include "swfplayer/rt_file.h"
 
@@ -390,6 +391,8 @@ void T_SWFManager::ReleaseScreenTargets(bool all) {
         }
         screen.target = nullptr;
         screen.texture = nullptr;
+        screen.ownTexture = false;
+        screen.drawn = false;
     }
     for (int32_t& entry : m_slotScreen) entry = -1;
 }
@@ -417,12 +420,17 @@ void T_SWFManager::AttachScreens() {
             ScreenSlot& screen = m_screens[k];
             const int32_t w = player->GetTargetWidth();
             const int32_t h = player->GetTargetHeight();
-            if (std::strcmp(name, "MenuFlash_Screen_node03") == 0)
+            screen.ownTexture = true;
+            screen.drawn = false;
+            if (std::strcmp(name, "MenuFlash_Screen_node03") == 0) {
                 screen.texture = makeRenderTexture(name, w, h);
-            else if (model != 11 && model != 12 && sDriverType == 1 && !IsHighDetailLevel(false))
+            } else if (model != 11 && model != 12 && sDriverType == 1 && !IsHighDetailLevel(false)) {
+                // The post effects draw into this one every frame.
                 screen.texture = sharedScreenTexture();
-            else
+                screen.ownTexture = false;
+            } else {
                 screen.texture = makeRenderTexture("MenuRenderTarget", w, h);
+            }
             if (!screen.texture || !driver) {
                 zorvik::os::Log::writef(3, "T_SWFManager: no render texture for the screen %s", name);
                 screen.texture = nullptr;
@@ -445,6 +453,7 @@ void T_SWFManager::ReplaceScreenTexture(const zorvik::video::ITexture* before,
     for (ScreenSlot& screen : m_screens) {
         if (screen.texture.get() != before) continue;
         screen.texture = after;
+        screen.drawn = false;
         screen.target = after ? boost::intrusive_ptr<zorvik::video::IRenderTarget>(
                                     driver->createTextureRenderTarget(after, 0), false)
                               : nullptr;
@@ -530,32 +539,79 @@ void T_SWFManager::Update(int32_t dtMs) {
     }
 }
 
-void T_SWFManager::Render(bool toTargets) {
-    zorvik::video::IVideoDriver* driver = gameDriver();
+bool T_SWFManager::DrawsOnScreenPass(const T_SWFMovie* player) const {
     const bool external = ExternalPass();
     const bool hud = SecondScreenHud();
+    if (player->m_bCode2 && !external) return false;
+    if (player->m_bCode3 && external && hud) return false;
+    if (player->m_bCode4 && external && !hud) return false;
+    return true;
+}
+
+bool T_SWFManager::RenderTellsCover(T_SWFMovie* player, swfplayer::render_handler* handler) {
+    // A movie that is not shown begins no display and covers nothing.
+    const long long displays = swfplayer::get_render_stats().m_frames;
+    player->Render();
+    return handler && swfplayer::get_render_stats().m_frames != displays && handler->display_covered();
+}
+
+bool T_SWFManager::ScreenCovered() {
+    swfplayer::render_handler* handler = swfplayer::get_render_handler();
+    if (!handler) return false;
+    // The last movie drawn first: one that covers the screen hides the ones before it.
+    for (int slot = 0; slot < kPlayerCount; ++slot) {
+        T_SWFMovie* player = GetMovieInSlot(slot);
+        if (!player || !player->m_bShown || !player->m_b2D || !DrawsOnScreenPass(player)) continue;
+        bool& covers = m_covers[m_slotPlayer[slot]];
+        if (!covers) continue;
+        if (!handler->begin_fingerprint()) return false;
+        SetPlayerViewport(player);
+        covers = RenderTellsCover(player, handler);
+        handler->end_fingerprint();
+        if (covers) return true;
+    }
+    return false;
+}
+
+void T_SWFManager::Render(bool toTargets) {
+    zorvik::video::IVideoDriver* driver = gameDriver();
+    swfplayer::render_handler* handler = swfplayer::get_render_handler();
     for (int slot = kPlayerCount - 1; slot >= 0; --slot) {
         T_SWFMovie* player = GetMovieInSlot(slot);
         if (!player || !player->m_bShown) continue;
         if (player->m_b2D) {
-            if (toTargets) continue;
-            if (player->m_bCode2 && !external) continue;
-            if (player->m_bCode3 && external && hud) continue;
-            if (player->m_bCode4 && external && !hud) continue;
+            if (toTargets || !DrawsOnScreenPass(player)) continue;
             SetPlayerViewport(player);
-            player->Render();
+            m_covers[m_slotPlayer[slot]] = RenderTellsCover(player, handler);
             continue;
         }
-        const int32_t screen = m_slotScreen[slot];
-        if (!toTargets || screen < 0 || !m_screens[screen].target || !driver) continue;
-        driver->pushRenderTarget(m_screens[screen].target);
+        const int32_t index = m_slotScreen[slot];
+        if (!toTargets || index < 0 || !m_screens[index].target || !driver) continue;
+        ScreenSlot& screen = m_screens[index];
+        driver->pushRenderTarget(screen.target);
         // The movie's quads are drawn unbatched into the screen's texture.
         const bool batching = driver->getOption(zorvik::video::EDO_BATCHING);
         driver->setOption(zorvik::video::EDO_BATCHING, false);
-        driver->setClearColor(zorvik::video::SColor(0, 0, 0, 0));
-        driver->clearBuffers(zorvik::video::ECB_COLOR);
         SetPlayerViewport(player);
-        player->Render();
+        // A screen of its own keeps its picture while the movie draws what it drew last time (the
+        // same shapes, texts, places, colours and textures): a display that reaches no driver
+        // tells, and only a change is drawn.
+        bool draw = true;
+        if (screen.ownTexture && handler && handler->begin_fingerprint()) {
+            player->Render();
+            uint64_t print = handler->end_fingerprint();
+            print ^= (reinterpret_cast<uintptr_t>(player) + static_cast<uint64_t>(player->m_nMovieId)) *
+                     0x9E3779B97F4A7C15ULL;
+            draw = !screen.drawn || print != screen.print;
+            screen.print = print;
+            screen.drawn = true;
+        }
+        if (draw) {
+            driver->setClearColor(zorvik::video::SColor(0, 0, 0, 0));
+            driver->clearBuffers(zorvik::video::ECB_COLOR);
+            player->Render();
+            ++m_screenDraws;
+        }
         driver->setOption(zorvik::video::EDO_BATCHING, batching);
         driver->popRenderTarget();
     }

@@ -18,6 +18,9 @@
 #include <functional>
 #include <string>
 
+namespace swfplayer {
+class render_handler;
+}
 namespace zorvik::io {
 class IReadFile;
 }
@@ -121,6 +124,10 @@ public:
     void FinishLoading();
     void Update(int32_t dtMs);
     void Render(bool toTargets);
+    // A movie the device screen's pass draws covers the screen whole with an opaque rectangle: it
+    // did at its last drawing and does again now (a display that reaches no driver tells), so
+    // nothing drawn before it this frame (the scene, the 3D screens, the movies under it) shows.
+    bool ScreenCovered();
     void SetTouch(int32_t phase, int32_t x, int32_t y, int32_t index);
     void SendKeyEvent(int32_t action);
     // The menus' keys and the mouse's hover, applied at the next Update before the touches.
@@ -151,6 +158,9 @@ public:
     int32_t GetSlotScreen(int32_t slot) const { return slot >= 0 && slot < kPlayerCount ? m_slotScreen[slot] : -1; }
     zorvik::scene::ISceneNode* GetScreenNode(int32_t screen) const;
     zorvik::video::ITexture* GetScreenTexture(int32_t screen) const;
+    // Times a 3D screen's texture was drawn (a screen whose movie drew the same as at its last
+    // drawing keeps its texture).
+    int64_t GetScreenDrawCount() const { return m_screenDraws; }
     const TouchRecord& GetTouch(int32_t slot, int32_t point) const { return m_touches[slot][point]; }
 
 private:
@@ -158,6 +168,11 @@ private:
         boost::intrusive_ptr<zorvik::video::IRenderTarget> target;
         zorvik::scene::ISceneNode* node = nullptr;
         boost::intrusive_ptr<zorvik::video::ITexture> texture;
+        // The texture is the screen's own: nothing else draws into it, so what was drawn stays.
+        bool ownTexture = false;
+        // The texture holds the picture whose drawing fingerprint is `print`.
+        bool drawn = false;
+        uint64_t print = 0;
     };
 
     const int32_t* CurrentSet() const;
@@ -166,6 +181,10 @@ private:
     bool ExternalPass() const;
     bool SecondScreenHud() const;
     bool SkipsInUpdate(const T_SWFMovie* player) const;
+    // The 2D movie is drawn on this pass of Render(false).
+    bool DrawsOnScreenPass(const T_SWFMovie* player) const;
+    // Displays the movie; true when the display covered its whole frame (display_covered).
+    bool RenderTellsCover(T_SWFMovie* player, swfplayer::render_handler* handler);
 
     int32_t m_slotPlayer[kPlayerCount];
     T_SWFMovie* m_players[kPlayerCount];
@@ -177,6 +196,9 @@ private:
     MenuNavigator m_navigator;
     // The input wording the captions were last laid out with (core/InputKind.h).
     const char* m_wording = nullptr;
+    int64_t m_screenDraws = 0;
+    // By player: its last drawing on the screen covered it (display_covered).
+    bool m_covers[kPlayerCount] = {};
 };
 
 // The player hooks the movie manager installs at start-up (also used directly by tests).

@@ -4,6 +4,7 @@
 // scene's lookups.
 #include "game/core/SwfGameSupport.h"
 
+#include "core/FrameDrawing.h"
 #include "menus/FlashDataBase.h"
 
 #include "IDevice.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -470,6 +472,59 @@ TEST_F(SwfManager, ATwoDimensionalMovieDrawsItsRectangleWhereTheDescriptionPutIt
     m_game->EndScreen();
 }
 
+// The result screen's movie: a blue cover over the whole 64 x 48 stage, a red block on it.
+const char* kCoverMovie = R"SWF(movie version=8 width=64 height=48 rate=30
+background 000000
+shape id=1 w=64 h=48 fill=%s
+shape id=2 w=16 h=16 fill=ff0000
+place depth=1 id=1 x=0 y=0 name=cover
+place depth=2 id=2 x=8 y=8 name=block
+frame
+)SWF";
+
+TEST_F(SwfManager, AMovieCoveringTheScreenHidesTheSceneFromItsSecondFrameUntilItNoLongerCovers) {
+    struct Case {
+        const char* fill;
+        bool covers;
+    };
+    for (const Case& c : {Case{"0000ff", true}, Case{"0000fffe", false}}) {
+        SCOPED_TRACE(c.fill);
+        char movie[512];
+        std::snprintf(movie, sizeof movie, kCoverMovie, c.fill);
+        writeDescription("result_screen.swf", movie);
+        enterSet(36);
+        int scenes = 0, screens = 0;
+        FrameDrawHooks& hooks = GetFrameDrawHooks();
+        hooks.drawAll = [&](zorvik::scene::ISceneNode*, bool, bool, int32_t) { ++scenes; };
+        hooks.renderMovies = [&](int32_t toTargets) {
+            if (toTargets) ++screens;
+        };
+        // The game's frame of a state that draws its movies (BaseState::Render).
+        auto frame = [&] {
+            m_game->BeginScreen();
+            m_game->Render();
+            m_manager->Render(false);
+            const auto p = readPixel(40, 48 - 40);
+            m_game->EndScreen();
+            return p;
+        };
+        const auto first = frame();
+        EXPECT_EQ(scenes, 1);
+        EXPECT_EQ(screens, 1);
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(frame(), first);
+        EXPECT_EQ(scenes, c.covers ? 1 : 4);
+        EXPECT_EQ(screens, c.covers ? 1 : 4);
+        // The cover gone, the scene is drawn again in the same frame.
+        swfplayer::character* cover = m_manager->GetMovie(13)->FindCharacter("cover");
+        ASSERT_NE(cover, nullptr);
+        cover->set_visible(false);
+        frame();
+        EXPECT_EQ(scenes, c.covers ? 2 : 5);
+        ResetFrameDrawHooks();
+        enterSet(0);
+    }
+}
+
 // ---- screen nodes ----
 
 TEST(SwfTexels, TheMappingFlagsSwapAndMirrorTheTextureAxes) {
@@ -635,6 +690,90 @@ frame
     EXPECT_TRUE(reddish(left)) << int(left[0]) << " " << int(left[1]) << " " << int(left[2]);
     // The rest of the texture keeps the transparent clear.
     EXPECT_FALSE(reddish(right)) << int(right[0]) << " " << int(right[1]) << " " << int(right[2]);
+}
+
+// The main menu's screen movie: a red left half on blue, and a caption the language sets.
+const char* kScreenMovie = R"SWF(movie version=8 width=256 height=256 rate=30
+background 0000ff
+font id=1 name=_sans
+edittext id=2 w=200 h=40 font=1 size=30 text=one
+shape id=3 w=128 h=256 fill=ff0000
+shape id=4 w=8 h=8 fill=00ff00
+sprite id=5
+place depth=1 id=4
+frame
+endsprite
+place depth=1 id=3 x=0 y=0 name=left
+place depth=2 id=2 x=10 y=100 name=caption
+place depth=3 id=5 x=250 y=250 name=panel
+actions
+Push "_root"
+GetVariable
+Push "panel"
+GetMember
+Push "onChangeLanguage"
+DefineFunction "" (l) {
+Push "_root"
+GetVariable
+Push "caption"
+GetMember
+Push "text"
+Push "l"
+GetVariable
+SetMember
+}
+SetMember
+Stop
+endactions
+frame
+)SWF";
+
+TEST_F(SwfScreens, AScreenIsDrawnAgainOnlyWhenItsMovieDrawsSomethingElse) {
+    writeDescription("main_menu.swf", kScreenMovie);
+    m_game->m_nDeviceModel = 0;
+    enterSet(2);
+    m_manager->RequestAttachScreens();
+    const int screen = m_manager->GetSlotScreen(1);
+    ASSERT_GE(screen, 0);
+    zorvik::video::IVideoDriver* driver = m_game->GetDevice()->getVideoDriver();
+    boost::intrusive_ptr<zorvik::video::IRenderTarget> target(
+        driver->createTextureRenderTarget(m_manager->GetScreenTexture(screen), 0), false);
+    ASSERT_TRUE(target);
+    auto frame = [&] {
+        m_game->BeginScreen();
+        m_manager->Update(33);
+        m_manager->Render(true);
+        m_game->EndScreen();
+        return m_manager->GetScreenDrawCount();
+    };
+    auto texel = [&](int x, int y) {
+        driver->pushRenderTarget(target);
+        const auto p = readPixel(x, y);
+        driver->popRenderTarget();
+        return p;
+    };
+    const int64_t first = frame();
+    EXPECT_TRUE(reddish(texel(40, 200)));
+    // Unchanged frames keep the texture as drawn.
+    EXPECT_EQ(frame(), first);
+    EXPECT_EQ(frame(), first);
+    EXPECT_TRUE(reddish(texel(40, 200)));
+
+    // Another language's caption is drawn, once.
+    m_manager->BroadcastLanguageChange("french");
+    EXPECT_EQ(frame(), first + 1);
+    EXPECT_EQ(frame(), first + 1);
+    // So is a clip hidden, and the texture shows it.
+    swfplayer::character* left = m_manager->GetMovie(2)->FindCharacter("left");
+    ASSERT_NE(left, nullptr);
+    left->set_visible(false);
+    EXPECT_EQ(frame(), first + 2);
+    EXPECT_FALSE(reddish(texel(40, 200)));
+    EXPECT_EQ(frame(), first + 2);
+    // A screen attached again starts from a new texture, which is drawn.
+    m_manager->ReleaseScreenTargets(true);
+    m_manager->RequestAttachScreens();
+    EXPECT_EQ(frame(), first + 3);
 }
 
 } // namespace swf_manager_game_test

@@ -3,6 +3,7 @@
 #include "swfplayer/image.h"
 #include "swfplayer/log.h"
 #include "swfplayer/membuf.h"
+#include "swfplayer/render_handler.h"
 
 #include "IReadFile.h"
 #include "video/CTextureManager.h"
@@ -102,6 +103,7 @@ bitmap_info_ogl* bitmap_info_ogl::create_rgba(IVideoDriver* driver, const image_
 bitmap_info_ogl* bitmap_info_ogl::create_texture(IVideoDriver* driver, ITexture* texture) {
     auto* bi = new bitmap_info_ogl(driver);
     bi->m_texture = texture;
+    texture_content_changed();
     if (texture) {
         bi->m_width = static_cast<int>(texture->getWidth());
         bi->m_height = static_cast<int>(texture->getHeight());
@@ -128,6 +130,7 @@ bitmap_info_ogl* bitmap_info_ogl::create_target(IVideoDriver* driver, int w, int
     if (!bi->m_texture) return bi;
     bi->m_owns_texture = true;
     bi->m_target = boost::intrusive_ptr<IRenderTarget>(driver->createTextureRenderTarget(bi->m_texture, 0), false);
+    texture_content_changed();
     return bi;
 }
 
@@ -171,6 +174,7 @@ void bitmap_info_ogl::layout() {
     if (!m_texture) return;
     m_owns_texture = true;
     apply_filters();
+    texture_content_changed();
 }
 
 void bitmap_info_ogl::apply_filters() {
@@ -181,6 +185,7 @@ void bitmap_info_ogl::apply_filters() {
 }
 
 void bitmap_info_ogl::release_texture() {
+    if (m_texture) texture_content_changed();
     if (m_mapped && m_texture) m_texture->unmap();
     m_mapped = false;
     // Unregistered even while draws still hold it: the name goes now, the texture with its last user.
@@ -205,21 +210,25 @@ void bitmap_info_ogl::unlock() {
     if (!m_mapped || !m_texture) return;
     m_mapped = false;
     m_texture->unmap();
+    texture_content_changed();
 }
 
 void bitmap_info_ogl::set_texture(ITexture* texture) {
     release_texture();
     m_broken = false;
     m_texture = texture;
+    texture_content_changed();
 }
 
 void bitmap_info_ogl::set_min_filter(int filter) {
+    if (filter != m_min_filter) texture_content_changed();
     m_min_filter = filter;
     if (m_texture && filter >= 0 && filter < static_cast<int>(ETF_COUNT) && (!mipmapped(filter) || m_texture->getLevelCount() > 1))
         m_texture->setMinFilter(static_cast<E_TEXTURE_FILTER>(filter));
 }
 
 void bitmap_info_ogl::set_mag_filter(int filter) {
+    if (filter != m_mag_filter) texture_content_changed();
     m_mag_filter = filter;
     if (m_texture && filter >= 0 && filter < static_cast<int>(ETF_COUNT)) m_texture->setMagFilter(static_cast<E_TEXTURE_FILTER>(filter));
 }

@@ -8,7 +8,12 @@ namespace swfplayer {
 
 namespace {
 std::atomic<render_handler*> s_handler{nullptr};
-}
+std::atomic<std::uint64_t> s_texture_generation{0};
+} // namespace
+
+std::uint64_t texture_content_generation() { return s_texture_generation.load(); }
+
+void texture_content_changed() { s_texture_generation.fetch_add(1); }
 
 bitmap_info* render_handler::create_bitmap_info_native(int, int, membuf* data) {
     delete data;

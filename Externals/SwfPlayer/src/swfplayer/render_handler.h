@@ -73,7 +73,24 @@ public:
     virtual int get_orientation() { return 0; }
     virtual void begin_external_drawing() {}
     virtual void end_external_drawing() {}
+    // Between the two calls no draw reaches the driver: what the draws would have drawn (their
+    // vertices, indices, textures and texture addressing, blend and mask states, the frame's
+    // viewport) and texture_content_generation() at the end are folded into the value
+    // end_fingerprint returns. Two displays with the same value draw the same pixels, so a picture
+    // kept from the first need not be drawn again. False: this handler has no such mode (the
+    // draws go to the driver as usual).
+    virtual bool begin_fingerprint() { return false; }
+    virtual std::uint64_t end_fingerprint() { return 0; }
+    // The last display drew, outside masks and in the normal blend, one opaque colour rectangle
+    // over the whole frame of a viewport that was its whole render target: nothing drawn there
+    // before that display shows. False when the handler cannot tell.
+    virtual bool display_covered() const { return false; }
 };
+
+// Moves on whenever the pixels or the sampling of a texture the movies draw from may have changed
+// (a texture made, replaced, released, written or refiltered; a movie drawn into a bitmap).
+std::uint64_t texture_content_generation();
+void texture_content_changed();
 
 // The installed handler; null until the menu layer installs one.
 void set_render_handler(render_handler* handler);

@@ -11,6 +11,7 @@
 #include "video/IVideoDriver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -169,12 +170,27 @@ void render_handler_zorvik::begin_display(rgba, int viewport_x, int viewport_y, 
     if (!m_driver) return;
     m_frame_width = std::fabs(x1 - x0);
     m_frame_height = std::fabs(y1 - y0);
+    if (m_fingerprinting) {
+        const float frame[4] = {x0, x1, y0, y1};
+        const int viewport[4] = {viewport_x, viewport_y, viewport_width, viewport_height};
+        fold(frame, sizeof frame);
+        fold(viewport, sizeof viewport);
+    }
 
     m_saved_projection = m_driver->getTransform(ETS_PROJECTION);
     m_saved_view = m_driver->getTransform(ETS_VIEW);
     m_saved_world = m_driver->getTransform(ETS_WORLD);
 
+    m_frame_x0 = std::min(x0, x1);
+    m_frame_x1 = std::max(x0, x1);
+    m_frame_y0 = std::min(y0, y1);
+    m_frame_y1 = std::max(y0, y1);
+    m_covered = false;
+
     IRenderTarget* target = m_driver->getCurrentRenderTarget();
+    m_whole_target = target && viewport_x == 0 && viewport_y == 0 &&
+                     viewport_width == static_cast<int>(target->getSize().Width) &&
+                     viewport_height == static_cast<int>(target->getSize().Height);
     m_saved_viewport_valid = target != nullptr;
     if (target) m_saved_viewport = target->getViewport();
     m_saved_batching = m_driver->getOption(EDO_BATCHING);
@@ -259,6 +275,42 @@ void render_handler_zorvik::end_external_drawing() {
     m_driver->setTransform(ETS_WORLD, m_world);
 }
 
+bool render_handler_zorvik::begin_fingerprint() {
+    if (!m_driver || m_in_frame) return false;
+    m_fingerprinting = true;
+    m_fingerprint = 0x2545F4914F6CDD1DULL;
+    return true;
+}
+
+std::uint64_t render_handler_zorvik::end_fingerprint() {
+    if (!m_fingerprinting) return 0;
+    flush();
+    fold(texture_content_generation());
+    m_fingerprinting = false;
+    return m_fingerprint;
+}
+
+void render_handler_zorvik::fold(std::uint64_t word) {
+    std::uint64_t h = (m_fingerprint ^ word) * 0x9E3779B97F4A7C15ULL;
+    m_fingerprint = h ^ (h >> 29);
+}
+
+void render_handler_zorvik::fold(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    fold(static_cast<std::uint64_t>(bytes));
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        fold(word);
+    }
+    if (i < bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, bytes - i);
+        fold(word);
+    }
+}
+
 void render_handler_zorvik::set_context(player_context* context) {
     assert((m_context == nullptr || context == nullptr) && "m_context == NULL || context == NULL");
     if (m_context && context) return;
@@ -267,10 +319,13 @@ void render_handler_zorvik::set_context(player_context* context) {
 
 void render_handler_zorvik::set_render_target(bitmap_info* target) {
     if (!m_driver) return;
+    if (m_fingerprinting) fold(reinterpret_cast<std::uintptr_t>(target) ^ 0x7A);
     if (!target) {
         m_driver->popRenderTarget();
         return;
     }
+    // The movie draws into a bitmap: the pictures drawn from it change.
+    if (!m_fingerprinting) texture_content_changed();
     auto* ogl = dynamic_cast<bitmap_info_ogl*>(target);
     if (ogl && ogl->get_render_target()) m_driver->pushRenderTarget(ogl->get_render_target());
 }
@@ -446,7 +501,16 @@ void render_handler_zorvik::flush() {
         if (glyph_provider* g = m_context->get_glyph_provider()) g->unlock_glyph_cache();
         if (glyph_provider* g = m_context->get_bitmap_glyph_provider()) g->unlock_glyph_cache();
     }
-    if (m_ready && m_driver) {
+    if (m_fingerprinting) {
+        const int range = m_vertex_count - m_base_vertex;
+        fold(static_cast<std::uint64_t>(m_wireframe ? BLEND_WIREFRAME : m_blend_mode) |
+             static_cast<std::uint64_t>(m_kind) << 8 | static_cast<std::uint64_t>(m_mask_level) << 24);
+        fold(reinterpret_cast<std::uintptr_t>(m_texture.get()));
+        if (m_texture)
+            fold(static_cast<std::uint64_t>(m_texture->getWrapU()) | static_cast<std::uint64_t>(m_texture->getWrapV()) << 16);
+        fold(m_vertices + m_base_vertex, static_cast<std::size_t>(range) * sizeof(swf_vertex));
+        fold(m_indices, static_cast<std::size_t>(m_index_count) * sizeof(std::uint16_t));
+    } else if (m_ready && m_driver) {
         blend_entry* e;
         if (m_wireframe) {
             e = &entry_for(BLEND_WIREFRAME);
@@ -579,6 +643,10 @@ void render_handler_zorvik::mesh_draw(const float* coords, int n, const std::uin
         v.m_y = m_matrix.m_[1][0] * x + m_matrix.m_[1][1] * y + m_matrix.m_[1][2];
     }
     if (mask_capture(m_staging.data(), n, indexed ? indices : nullptr, indexed ? m : 0, kind)) return;
+    if (!m_covered && m_whole_target && m_mask_level == 0 && (m_blend_mode == 0 || m_blend_mode == 1) &&
+        !m_wireframe && f.m_mode == FILL_COLOR && f.m_color.m_a == 255 &&
+        covers_frame(m_staging.data(), n, indexed ? indices : nullptr, indexed ? m : 0, kind))
+        m_covered = true;
 
     const swf_vertex* v = m_staging.data();
     if (indexed) {
@@ -638,6 +706,15 @@ void render_handler_zorvik::draw_line_strip(const float* coords, int n) {
     float width = m_line.m_width * scale * 0.5f / 20.0f;
     if (!(width >= 1.0f)) width = 1.0f;
     change_pass(m_blend_mode, [width](SRenderState& s) { s.LineWidth = width; });
+    if (m_fingerprinting) {
+        fold(static_cast<std::uint64_t>(m_blend_mode) | 0x100 | static_cast<std::uint64_t>(m_mask_level) << 16);
+        fold(&width, sizeof width);
+        fold(&m_line.m_color, sizeof m_line.m_color);
+        fold(&m_matrix, sizeof m_matrix);
+        fold(&m_mask_depth, sizeof m_mask_depth);
+        fold(coords, static_cast<std::size_t>(n) * 2 * sizeof(float));
+        return;
+    }
 
     blend_entry& e = entry_for(m_blend_mode);
     m_white->layout();
@@ -762,6 +839,49 @@ void render_handler_zorvik::draw_recorded_bitmaps(bitmap_recorder* recorder) {
 
 // Masks ------------------------------------------------------------------------------------------
 
+bool render_handler_zorvik::covers_frame(const swf_vertex* v, int n, const std::uint16_t* indices, int m,
+                                        std::uint16_t kind) const {
+    // The two triangles' corners.
+    int corner[6];
+    if (indices && m == 6) {
+        for (int i = 0; i < 6; i++) {
+            if (indices[i] >= n) return false;
+            corner[i] = indices[i];
+        }
+    } else if (!indices && kind == EPT_TRIANGLE_STRIP && n == 4) {
+        const int strip[6] = {0, 1, 2, 1, 2, 3};
+        std::copy(strip, strip + 6, corner);
+    } else if (!indices && kind == EPT_TRIANGLES && n == 6) {
+        for (int i = 0; i < 6; i++) corner[i] = i;
+    } else {
+        return false;
+    }
+    float x0 = v[corner[0]].m_x, x1 = x0, y0 = v[corner[0]].m_y, y1 = y0;
+    for (int i : corner) {
+        x0 = std::min(x0, v[i].m_x);
+        x1 = std::max(x1, v[i].m_x);
+        y0 = std::min(y0, v[i].m_y);
+        y1 = std::max(y1, v[i].m_y);
+    }
+    if (x0 > m_frame_x0 || x1 < m_frame_x1 || y0 > m_frame_y0 || y1 < m_frame_y1 || !(x1 > x0) || !(y1 > y0))
+        return false;
+    // Each point a corner of the rectangle (bit 0 right, bit 1 bottom); each triangle three
+    // different corners, the corner one leaves out opposite the one the other leaves out.
+    int missing[2];
+    for (int t = 0; t < 2; t++) {
+        int seen = 0;
+        for (int k = 0; k < 3; k++) {
+            const swf_vertex& p = v[corner[3 * t + k]];
+            const bool left = p.m_x == x0, right = p.m_x == x1, top = p.m_y == y0, bottom = p.m_y == y1;
+            if (!(left || right) || !(top || bottom)) return false;
+            seen |= 1 << ((right ? 1 : 0) | (bottom ? 2 : 0));
+        }
+        if (std::popcount(static_cast<unsigned>(seen)) != 3) return false;
+        missing[t] = std::countr_zero(static_cast<unsigned>(~seen & 15));
+    }
+    return (missing[0] ^ missing[1]) == 3;
+}
+
 int render_handler_zorvik::get_mask_triangle_points(int level) const {
     if (level < 1 || level > static_cast<int>(m_mask_triangles.size())) return 0;
     return static_cast<int>(m_mask_triangles[static_cast<std::size_t>(level - 1)].size() / 2);
@@ -843,7 +963,10 @@ void render_handler_zorvik::begin_submit_mask() {
     flush();
     // The frame's first mask starts from a cleared depth buffer.
     if (!m_mask_depth_cleared && m_driver) {
-        m_driver->clearBuffers(ECB_DEPTH);
+        if (m_fingerprinting)
+            fold(0x3A5C);
+        else
+            m_driver->clearBuffers(ECB_DEPTH);
         m_mask_depth_cleared = true;
     }
     switch_blend_mode(BLEND_MASK);

@@ -24,6 +24,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -143,6 +144,9 @@ public:
     void release_resources() override;
     void begin_external_drawing() override { flush(); }
     void end_external_drawing() override;
+    bool begin_fingerprint() override;
+    std::uint64_t end_fingerprint() override;
+    bool display_covered() const override { return m_covered; }
 
     // When set, draw_bitmap moves quad corners to whole pixels.
     bool m_snap_to_pixels = true;
@@ -151,6 +155,7 @@ public:
 
     // For tests and tools.
     bool is_ready() const { return m_ready; }
+    bool is_fingerprinting() const { return m_fingerprinting; }
     const blend_entry& get_blend_entry(int index) const { return m_blend[index]; }
     int get_blend_mode() const { return m_blend_mode; }
     int get_mask_level() const { return m_mask_level; }
@@ -185,9 +190,15 @@ private:
     // Applies a fill record to n staging vertices: texture, texture coordinates and colour.
     void apply(fill_record& fill, int n);
     void mesh_draw(const float* coords, int n, const std::uint16_t* indices, int m, std::uint16_t kind);
+    // An opaque colour draw in the normal blend outside masks: whether its triangles are two
+    // halves of one axis-aligned rectangle holding the whole frame.
+    bool covers_frame(const swf_vertex* v, int n, const std::uint16_t* indices, int m, std::uint16_t kind) const;
     // True when the draw was taken by the mask.
     bool mask_capture(const swf_vertex* v, int n, const std::uint16_t* indices, int m, std::uint16_t kind);
     void draw_mask_level(int level);
+    // Folds bytes or a word into the fingerprint.
+    void fold(const void* data, std::size_t bytes);
+    void fold(std::uint64_t word);
 
     zorvik::video::IVideoDriver* m_driver;
     player_context* m_context = nullptr;
@@ -207,6 +218,8 @@ private:
     bool m_saved_viewport_valid = false;
     bool m_saved_batching = false;
     bool m_in_frame = false;
+    bool m_fingerprinting = false;
+    std::uint64_t m_fingerprint = 0;
     zorvik::core::matrix4 m_projection, m_view, m_world;
 
     // Batch.
@@ -227,6 +240,10 @@ private:
     int m_blend_mode = 0;
 
     float m_frame_width = 0.0f, m_frame_height = 0.0f;
+    // The frame in movie coordinates, and whether the viewport is the whole render target.
+    float m_frame_x0 = 0.0f, m_frame_x1 = 0.0f, m_frame_y0 = 0.0f, m_frame_y1 = 0.0f;
+    bool m_whole_target = false;
+    bool m_covered = false;
     matrix m_matrix;
     cxform m_cxform;
 
