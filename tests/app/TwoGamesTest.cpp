@@ -432,9 +432,11 @@ TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRac
     EXPECT_EQ(hostEnd.status, 128 + SIGKILL);
 }
 
-// Two players online through the menus: each types a login on the login page, the host hosts
-// from the page the login leads to, the other finds the room and joins it, the host starts, both
-// race to the multiplayer results and the host's main menu button leads back to the login page.
+// Two players online through the menus: each types a login on the login page (the host taps its
+// fields and Log in, the other goes by the keys: Tab from the user name to the password, then to
+// Log in), the host hosts from the page the login leads to, the other finds the room and joins it,
+// the host starts, both race to the multiplayer results and the host's main menu button leads back
+// to the login page.
 TEST(TwoGamesOnline, TwoGamesLogInHostJoinAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
     const OnlineServices services = startOnlineServices(tmp);
@@ -447,6 +449,9 @@ TEST(TwoGamesOnline, TwoGamesLogInHostJoinAndRaceToTheMultiplayerResults) {
     const Ended joinEnd = finish(join);
     const Ended tool = stopOnlineServices(services);
     expectTheRoad(hostEnd, joinEnd);
+    // The keys put the name and the password each into its own field before Log in took them.
+    EXPECT_EQ(shown(joinEnd.out, "menu_multiplayer", "menu_10.login_fields.UserName_txt"), "joinrider");
+    EXPECT_EQ(shown(joinEnd.out, "menu_multiplayer", "menu_10.login_fields.Password_txt"), "*******");
     for (const char* user : {"hostrider", "joinrider"})
         EXPECT_NE(tool.out.find(std::string("{\"event\":\"login\",\"user\":\"") + user + "\",\"accepted\":true}"),
                   std::string::npos)
