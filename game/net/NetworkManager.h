@@ -187,6 +187,7 @@ public:
     PlayerInfo* FindPlayer(int32_t peerId);
     PlayerInfo* FindAIPlayerByCar(int32_t carIndex);
     bool AreAllPlayersReady() const;
+    // Every player but the local one has finished or left the race.
     bool AreOthersDone() const;
     void ClearPlayers();
     void ClearAIPlayers();
