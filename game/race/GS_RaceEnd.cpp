@@ -227,10 +227,14 @@ void GS_Race::EndRace(bool success) {
 void GS_Race::TakeNetworkPlaces() {
     TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
     if (!scene) return;
+    const int32_t before = m_finalRank;
     for (const StandingsRow& row : BuildStandings(*scene, carenv::LapCount())) {
         if (RaceCar* car = scene->GetRaceCar(row.car)) car->SetRacePosition(row.place);
         if (row.car == 0) m_finalRank = row.place;
     }
+    if (m_bRaceOver && m_finalRank != before)
+        os::Log::writef(1, "GS_Race: the room's results put the player at rank %d of %d", m_finalRank,
+                        scene->GetRaceCarCount());
     m_bRaceSuccess = m_finalRank >= 1 && m_finalRank <= 3;
     if (Game* game = Game::GetInstance()) game->m_bRaceSuccess = m_bRaceSuccess;
 }
