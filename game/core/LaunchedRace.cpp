@@ -7,11 +7,9 @@
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
 #include "race/RaceSeeds.h"
+#include "race/RaceStandings.h"
 #include "render/TextFormatting.h"
 #include "track/TrackScene.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -50,25 +48,17 @@ int32_t GetLaunchedRaceCount() { return s_racesStarted; }
 void ResetLaunchedRaceCount() { s_racesStarted = 0; }
 
 std::string FormatRaceResults(TrackScene& scene, int32_t laps) {
-    std::vector<RaceCar*> cars;
-    for (int i = 0; i < scene.GetRaceCarCount(); ++i)
-        if (RaceCar* car = scene.GetRaceCar(i)) cars.push_back(car);
-    std::stable_sort(cars.begin(), cars.end(),
-                     [](const RaceCar* a, const RaceCar* b) { return a->m_racePosition < b->m_racePosition; });
+    // The standings the results page shows (in a network race the room's finish times), in the
+    // log's own words: a car that did not finish is out, also one still on the track.
     std::string out;
-    for (size_t place = 0; place < cars.size(); ++place) {
-        const RaceCar* car = cars[place];
-        int index = 0;
-        for (int i = 0; i < scene.GetRaceCarCount(); ++i)
-            if (scene.GetRaceCar(i) == car) index = i;
+    for (const StandingsRow& row : BuildStandings(scene, laps)) {
         if (!out.empty()) out += ", ";
-        out += std::to_string(place + 1) + ". car " + std::to_string(index);
-        if (index == 0) out += " (player)";
-        // A car that finished before the race ended keeps its own finish time.
-        if (car->m_raceStatus == GS_Race::kStatusFinished)
-            out += " " + FormatRaceTime(car->m_finishTimeMs >= 0 ? car->m_finishTimeMs : car->m_chrono.GetTime());
+        out += std::to_string(row.place) + ". car " + std::to_string(row.car);
+        if (row.car == 0) out += " (player)";
+        if (row.finished)
+            out += " " + FormatRaceTime(row.timeMs);
         else
-            out += " out after " + std::to_string(std::clamp(car->m_lap - 1, 0, laps)) + " laps";
+            out += " out after " + std::to_string(row.laps) + " laps";
     }
     return out;
 }

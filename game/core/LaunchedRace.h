@@ -25,9 +25,9 @@ void RestartLaunchedRace(GS_Race& race);
 int32_t GetLaunchedRaceCount();
 void ResetLaunchedRaceCount();
 
-// The places of a race, one entry a racer in race order: "1. car 2 01:01.23" (the race time as
-// the game shows it), the player's car marked "(player)", a car that did not finish "out after N
-// laps".
+// The places of a race, one entry a racer in the order of the results page's standings (a network
+// race's by the room's finish times): "1. car 2 01:01.23" (the race time as the game shows it),
+// the player's car marked "(player)", a car that did not finish "out after N laps".
 std::string FormatRaceResults(TrackScene& scene, int32_t laps);
 
 // The race state's race is over and its end pages show (the outro or the results state).

@@ -187,6 +187,7 @@ public:
     PlayerInfo* FindPlayer(int32_t peerId);
     PlayerInfo* FindAIPlayerByCar(int32_t carIndex);
     bool AreAllPlayersReady() const;
+    // Every player but the local one has finished or left the race.
     bool AreOthersDone() const;
     void ClearPlayers();
     void ClearAIPlayers();
@@ -307,8 +308,9 @@ public:
     // The results block sorted for the end screen (the sort of NativeEndRaceMultiInfos).
     void SortResults();
     // The finish time the race's results hold for the scene's race car (a player's or an AI's
-    // car index); -1 while that car has not finished.
-    int32_t ResultTimeOfCar(int32_t carIndex);
+    // car index); -1 while that car has not finished. key, when given, takes the result row's key
+    // (a player's peer id, an AI's negative place), which is the same on every side.
+    int32_t ResultTimeOfCar(int32_t carIndex, int32_t* key = nullptr);
     // Online: the other players' levels as the room's members publish them (after the race each
     // publishes the points it earned) into the results.
     void TakeOnlineMemberLevels();

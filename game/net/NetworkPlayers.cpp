@@ -91,8 +91,14 @@ bool NetworkManager::AreAllPlayersReady() const {
 }
 
 bool NetworkManager::AreOthersDone() const {
-    for (size_t i = 1; i < m_players.size(); ++i)
-        if (!m_players[i]->m_bFinished && !m_players[i]->m_bRetired) return false;
+    // The others are every player but the local one, wherever the list holds it (a joiner's list
+    // starts with the host); without a session the local player is the first.
+    const int32_t own = OwnPeerId();
+    const PlayerInfo* local = m_players.empty() ? nullptr : m_players.front();
+    for (const PlayerInfo* p : m_players)
+        if (own >= 0 && p->m_ownerKey == own) local = p;
+    for (const PlayerInfo* p : m_players)
+        if (p != local && !p->m_bFinished && !p->m_bRetired) return false;
     return true;
 }
 

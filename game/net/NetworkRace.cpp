@@ -324,7 +324,7 @@ void NetworkManager::ResetRaceResults() {
     }
 }
 
-int32_t NetworkManager::ResultTimeOfCar(int32_t carIndex) {
+int32_t NetworkManager::ResultTimeOfCar(int32_t carIndex, int32_t* key) {
     const NetRaceResults& r = *m_results;
     for (int row = 0; row < NetRaceResults::kRows; ++row) {
         if (r.times[row] < 1) continue;
@@ -336,7 +336,10 @@ int32_t NetworkManager::ResultTimeOfCar(int32_t carIndex) {
             const int32_t ai = -r.keys[row] - r.humanCount;
             if (ai >= 0 && ai < GetAIPlayerCount()) player = m_aiPlayers[size_t(ai)];
         }
-        if (player && player->m_carIndex == carIndex) return r.times[row];
+        if (player && player->m_carIndex == carIndex) {
+            if (key) *key = r.keys[row];
+            return r.times[row];
+        }
     }
     return -1;
 }

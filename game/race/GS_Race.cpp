@@ -419,6 +419,9 @@ void GS_Race::UpdateRunning(int dtMs) {
         const bool done = !services.othersDone || services.othersDone();
         if (done || m_networkWaitMs >= kNetworkFinishWaitMs) {
             m_bWaitingForOthers = false;
+            // The room's last word on the places: a finish sent at about the player's own came
+            // in meanwhile.
+            TakeNetworkPlaces();
             ChangeState(kStateResults, false, true);
         }
         return;

@@ -385,6 +385,10 @@ private:
     void FailLoad(const char* why);
     // The race-end duties of CheckRaceEnd.
     void EndRace(bool success);
+    // A network race's places are the standings the results page shows (the room's finish times):
+    // every car's position, the player's final place and, as a race won by its place counts it,
+    // its objective (a podium place) into the race and the game.
+    void TakeNetworkPlaces();
     // The trophy counters and the race's records back to the start.
     void StartRaceRecords();
     // The race end's records: the profile's race counters, the event's stars and its completion,

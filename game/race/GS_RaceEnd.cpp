@@ -7,6 +7,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "race/DrivingModel.h"
 #include "race/RaceCar.h"
+#include "race/RaceStandings.h"
 #include "race/ScriptManager.h"
 #include "render/GameSceneManager.h"
 #include "track/SceneObjectManager.h"
@@ -180,6 +181,12 @@ void GS_Race::EndRace(bool success) {
     const std::vector<RaceCar*>& ranking = scene->SortRacePositions(&rank);
     for (size_t i = 0; i < ranking.size(); ++i) ranking[i]->SetRacePosition(static_cast<int>(i) + 1);
     m_finalRank = rank > 0 ? rank : player->m_racePosition;
+    // The cars that finished before this one are in the room's results already; whoever finishes
+    // later is behind.
+    if (network) {
+        TakeNetworkPlaces();
+        success = m_bRaceSuccess;
+    }
     scene->StopLapClocks();
     if (m_finalRank >= 1 && m_finalRank <= 3) player->AwardAction(kFirstPlaceAward + m_finalRank - 1, true);
     // Every car leaves the race: a finished car is done (also one a developers' key let win), the
@@ -215,6 +222,21 @@ void GS_Race::EndRace(bool success) {
         return;
     }
     ChangeState(kStateOutro, false, true);
+}
+
+void GS_Race::TakeNetworkPlaces() {
+    TrackScene* scene = m_pScene ? m_pScene : GetCurrentTrackScene();
+    if (!scene) return;
+    const int32_t before = m_finalRank;
+    for (const StandingsRow& row : BuildStandings(*scene, carenv::LapCount())) {
+        if (RaceCar* car = scene->GetRaceCar(row.car)) car->SetRacePosition(row.place);
+        if (row.car == 0) m_finalRank = row.place;
+    }
+    if (m_bRaceOver && m_finalRank != before)
+        os::Log::writef(1, "GS_Race: the room's results put the player at rank %d of %d", m_finalRank,
+                        scene->GetRaceCarCount());
+    m_bRaceSuccess = m_finalRank >= 1 && m_finalRank <= 3;
+    if (Game* game = Game::GetInstance()) game->m_bRaceSuccess = m_bRaceSuccess;
 }
 
 int32_t GS_Race::GetStarRank(int32_t eventIndex) const {

@@ -63,7 +63,7 @@ std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
         if (network) {
             // The race's results are the room's: every side holds the same finish times, which a
             // remote car's own state (its laps, its status) does not show.
-            const int32_t timeMs = NetworkManager::GetInstance().ResultTimeOfCar(i);
+            const int32_t timeMs = NetworkManager::GetInstance().ResultTimeOfCar(i, &row.roomKey);
             if (timeMs > 0) {
                 row.finished = true;
                 row.racing = false;
@@ -75,7 +75,9 @@ std::vector<StandingsRow> BuildStandings(TrackScene& scene, int32_t raceLaps) {
     std::stable_sort(rows.begin(), rows.end(), [network](const StandingsRow& a, const StandingsRow& b) {
         // A network race ranks by the room's finish times, then the cars still racing by place.
         if (network && a.finished != b.finished) return a.finished;
-        if (network && a.finished) return a.timeMs < b.timeMs;
+        if (network && a.finished && a.timeMs != b.timeMs) return a.timeMs < b.timeMs;
+        // Equal times: by the room's rows, so that no side puts its own player first.
+        if (network && a.finished) return a.roomKey < b.roomKey;
         return a.place < b.place;
     });
     for (size_t k = 0; k < rows.size(); ++k) rows[k].place = static_cast<int32_t>(k) + 1;

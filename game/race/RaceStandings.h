@@ -21,6 +21,9 @@ struct StandingsRow {
     int32_t laps = 0;
     // The race's laps (what a racing car's lap is counted against).
     int32_t raceLaps = 0;
+    // A network car the room holds a finish time for: the key of its results row (alike on every
+    // side), which orders equal times.
+    int32_t roomKey = 0;
 };
 
 // Every racer of the scene by its race position (ties keep the racers' order). A car finished

@@ -5,6 +5,8 @@
 
 #include "app/Launcher.h"
 #include "game/core/RaceGameSupport.h"
+#include "net/CNetworkClock.h"
+#include "net/NetworkManager.h"
 #include "race/RaceCar.h"
 #include "render/TextFormatting.h"
 #include "track/TrafficManager.h"
@@ -137,6 +139,55 @@ TEST_F(LaunchedRaceGame, ACarThatFinishedBeforeTheEndKeepsItsOwnFinishTime) {
     EXPECT_NE(results.find("car 1 " + FormatRaceTime(finish)), std::string::npos) << results;
     RestartLaunchedRace(*race);
     EXPECT_EQ(early->m_finishTimeMs, -1) << "a new race";
+}
+
+// In a network race the results line reads the room's standings, as the results page does: a
+// rival whose finish time came from the room (a stand-in that sent it without driving a metre)
+// finished with that time and is never out; the finished cars go by those times, equal times by
+// the results rows' keys, the rest by place.
+TEST_F(LaunchedRaceGame, ANetworkRacesResultsLineTakesTheRoomsFinishTimes) {
+    Launch(2, 11);
+    for (int f = 0; f < 60; ++f) Frame();
+    race->CheckRaceEnd(true, true);
+    Frame();
+    ASSERT_TRUE(IsLaunchedRaceFinished());
+    // The room: the player (peer 3, car 0) and two rivals (peers 5 and 4, cars 1 and 2).
+    NetworkManager& network = NetworkManager::GetInstance();
+    network.ClearPlayers();
+    const int32_t peers[3] = {3, 5, 4};
+    for (int car = 0; car < 3; ++car) {
+        network.AddNetworkPlayer(peers[car], car == 0);
+        network.FindPlayer(peers[car])->m_carIndex = car;
+    }
+    // The places the race gave the cars: the player first, then cars 1 and 2.
+    for (int car = 0; car < 3; ++car) scene->GetRaceCar(car)->SetRacePosition(car + 1);
+    const struct {
+        const char* name;
+        int32_t times[3];  // the room's finish time of each car; -1: none
+        const char* line;
+    } rows[] = {
+        {"no room times: by place, all out", {-1, -1, -1},
+         "1. car 0 (player) out after 0 laps, 2. car 1 out after 0 laps, 3. car 2 out after 0 laps"},
+        {"a stand-in's time", {-1, 41230, -1},
+         "1. car 1 00:41.23, 2. car 0 (player) out after 0 laps, 3. car 2 out after 0 laps"},
+        {"all finished, by time", {45000, 41230, 43010},
+         "1. car 1 00:41.23, 2. car 2 00:43.01, 3. car 0 (player) 00:45.00"},
+        {"equal times by the rows' keys", {41230, 41230, 41230},
+         "1. car 0 (player) 00:41.23, 2. car 2 00:41.23, 3. car 1 00:41.23"},
+    };
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    clock->SetNetworkGameActive(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        network.ResetRaceResults();
+        NetRaceResults& r = network.Results();
+        for (int car = 0; car < 3; ++car)
+            for (int k = 0; k < NetRaceResults::kRows; ++k)
+                if (r.keys[k] == peers[car]) r.times[k] = row.times[car];
+        EXPECT_EQ(FormatRaceResults(*scene, 1), row.line);
+    }
+    clock->SetNetworkGameActive(false);
+    network.ClearPlayers();
 }
 
 TEST_F(LaunchedRaceGame, AnEndedRaceGivesItsResultsAndTheNextRaceStartsAtItsCountdown) {

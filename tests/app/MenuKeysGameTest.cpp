@@ -423,6 +423,43 @@ TEST_F(MenuKeys, ATextFieldsPressCoverIsAButtonThatOpensTheTyping) {
     GetMenuMainHooks().textInput = nullptr;
 }
 
+// The login page's keys take its two fields one after the other and then Log in, although the
+// tall Log in button reaches into the user name's row; Shift+Tab walks back the same way. Return
+// on the password's field opens its secret typing.
+TEST_F(MenuKeys, OnTheLoginPageTabTakesTheUserNameThePasswordThenLogIn) {
+    enter(11);
+    static TextEntryRequest* sRequest = nullptr;
+    TextEntryRequest own;
+    sRequest = &own;
+    GetMenuMainHooks().textInput = [] { return sRequest; };
+    m_manager->CallMethod(5, "_root", "gotoLoggin", nullptr, 0);
+    frame();
+    const std::vector<MenuNavigator::Target> targets = navigator().CollectTargets(*m_manager);
+    const MenuNavigator::Target* logIn = target(targets, "btn_comfirm_loggin");
+    const MenuNavigator::Target* name = target(targets, "UserName_txt_press");
+    ASSERT_NE(logIn, nullptr);
+    ASSERT_NE(name, nullptr);
+    ASSERT_LT(logIn->y0, name->y1) << "the case: Log in stands beside the user name";
+    const struct {
+        bool shift;
+        const char* to;
+    } steps[] = {
+        {false, "Password_txt_press"}, {false, "btn_comfirm_loggin"}, {true, "Password_txt_press"},
+        {true, "UserName_txt_press"},  {false, "Password_txt_press"},
+    };
+    ASSERT_TRUE(tabTo("UserName_txt_press"));
+    for (const auto& step : steps) {
+        key(kKeyTab, step.shift);
+        EXPECT_EQ(focus(), step.to) << (step.shift ? "Shift+Tab" : "Tab");
+    }
+    ASSERT_EQ(focus(), "Password_txt_press");
+    key(kKeyReturn);
+    EXPECT_STREQ(menu->m_pendingTextField, "Password_txt");
+    EXPECT_TRUE(own.open);
+    EXPECT_EQ(own.kind, TextEntryRequest::Secret);
+    GetMenuMainHooks().textInput = nullptr;
+}
+
 TEST_F(MenuKeys, TheButtonsOnTheGaragesScreensAreReachedAndPressed) {
     // The quick race's screen on the side wall: its buttons are in the focus's order with the
     // HUD's, at the place the screen shows them.

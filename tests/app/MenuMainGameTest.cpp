@@ -2815,8 +2815,8 @@ TEST_F(MultiplayerPages, TheLoginPageAfterAnOnlineRaceShowsTheLoginItWouldSend) 
         swfplayer::character* field = multiplayer->FindCharacter(path);
         return std::string(field ? field->to_string() : "(none)");
     };
-    EXPECT_EQ(shown("menu_10.UserName_txt"), "alice");
-    EXPECT_EQ(shown("menu_10.Password_txt"), "****");
+    EXPECT_EQ(shown("menu_10.login_fields.UserName_txt"), "alice");
+    EXPECT_EQ(shown("menu_10.login_fields.Password_txt"), "****");
     m_game->m_szLoginName[0] = m_game->m_szLoginPassword[0] = '\0';
 }
 

@@ -11,8 +11,11 @@
 #include "net/CNetworkClock.h"
 #include "profile/PlayerRaceValues.h"
 #include "race/DeviceDetailSettings.h"
+#include "menus/RaceHudPage.h"
+#include "net/NetworkManager.h"
 #include "race/GS_Race.h"
 #include "race/RaceCar.h"
+#include "race/RaceEndPages.h"
 #include "race/ScriptManager.h"
 #include "render/WeatherManager.h"
 #include "sound/SoundManager.h"
@@ -544,6 +547,85 @@ TEST_F(RaceStateGame, ANetworkFinishWaitsForTheOthersOrSixtySeconds) {
     }
     EXPECT_EQ(StateId(), GS_Race::kStateResults);
     EXPECT_NEAR(frames * 100, GS_Race::kNetworkFinishWaitMs, 300);
+}
+
+// A network race's places are the room's standings, as the results page shows them: the
+// developers' W after a rival's finish is second (a podium, not a win), W alone in the room's
+// results wins, and a better finish that comes in while the player waits for the others puts the
+// player behind it when the wait ends. Equal times go by the results rows' keys, alike on every
+// side: the player's own peer id decides whether it is first.
+TEST_F(RaceStateGame, ANetworkRacesPlacesAndTitleFollowTheRoomsStandings) {
+    ASSERT_NO_FATAL_FAILURE(StartRace(1));
+    constexpr int32_t kWon = 0x90002, kPodium = 0x9000B;
+    constexpr int32_t kSame = -2;  // the rival's time: the player's own
+    struct Row {
+        const char* name;
+        int32_t ownPeer, rivalPeer;
+        int32_t rivalBefore;  // the rival's room time when the player presses W; -1: none
+        int32_t rivalDuring;  // the rival's room time that comes while the player waits; -1: none
+        int rank;
+        int32_t title;
+    } rows[] = {
+        {"a rival finished before", 1, 2, 500, -1, 2, kPodium},
+        {"nobody before, a slower rival after", 1, 2, -1, 99000, 1, kWon},
+        {"a better time comes in during the wait", 1, 2, -1, 600, 2, kPodium},
+        {"an equal time, the player's row first", 1, 2, kSame, -1, 1, kWon},
+        {"an equal time, the rival's row first", 2, 1, kSame, -1, 2, kPodium},
+    };
+    bool othersDone = false;
+    GS_Race::Services& services = GS_Race::GetServices();
+    services.networkGame = [] { return true; };
+    services.othersDone = [&] { return othersDone; };
+    NetworkManager& network = NetworkManager::GetInstance();
+    CNetworkClock* clock = CNetworkClock::GetInstance();
+    auto setTime = [&](int32_t key, int32_t ms) {
+        NetRaceResults& r = network.Results();
+        for (int k = 0; k < NetRaceResults::kRows; ++k)
+            if (r.keys[k] == key) r.times[k] = ms;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        race->RestartRace(true);
+        for (int f = 0; f < 400 && StateId() != GS_Race::kStateRace; ++f) Frame();
+        ASSERT_EQ(StateId(), GS_Race::kStateRace);
+        for (int f = 0; f < 30; ++f) Frame();
+        network.ClearPlayers();
+        network.AddNetworkPlayer(row.ownPeer, true);
+        network.AddNetworkPlayer(row.rivalPeer, false);
+        ASSERT_EQ(network.GetPlayerCount(), 2);
+        network.FindPlayer(row.ownPeer)->m_carIndex = 0;
+        network.FindPlayer(row.rivalPeer)->m_carIndex = 1;
+        network.ResetRaceResults();
+        clock->SetNetworkGameActive(true);
+        // The player's finish time is the race's so far; the room records it as the player sends it.
+        RaceCar* player = scene->GetRaceCar(0);
+        const int32_t own = player->m_chrono.GetTime();
+        ASSERT_GT(own, 700);
+        services.sendTotalTime = [&](int32_t ms) { setTime(row.ownPeer, ms); };
+        if (row.rivalBefore != -1) setTime(row.rivalPeer, row.rivalBefore == kSame ? own : row.rivalBefore);
+        othersDone = false;
+        GameRaceHudEnv().WinRace();
+        ASSERT_TRUE(race->m_bRaceOver);
+        ASSERT_TRUE(race->m_bWaitingForOthers);
+        ASSERT_EQ(player->m_finishTimeMs, own) << "the key's finish is the race's time so far";
+        if (row.rivalDuring != -1) setTime(row.rivalPeer, row.rivalDuring);
+        othersDone = true;
+        for (int f = 0; f < 5 && StateId() != GS_Race::kStateResults; ++f) Frame();
+        EXPECT_EQ(StateId(), GS_Race::kStateResults);
+        EXPECT_EQ(race->m_finalRank, row.rank);
+        EXPECT_EQ(player->m_racePosition, row.rank);
+        EXPECT_EQ(scene->GetRaceCar(1)->m_racePosition, 3 - row.rank);
+        EndScreenInput in;
+        in.raceSuccess = game->m_bRaceSuccess;
+        in.networkGame = true;
+        in.raceType = game->m_nRaceType;
+        in.finalRank = race->m_finalRank;
+        EXPECT_EQ(EndScreenTitleText(in), row.title);
+        clock->SetNetworkGameActive(false);
+        game->ChangeState(GS_Race::kStateRace, false, true);
+        Frame();
+    }
+    network.ClearPlayers();
 }
 
 TEST_F(RaceStateGame, AOneLapRaceWithOneOpponentEndsInTheOutroWithTheRanking) {

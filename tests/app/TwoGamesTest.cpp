@@ -180,19 +180,36 @@ std::string shown(const std::string& out, const std::string& movie, const std::s
 
 // The lobby reads alike on both sides: the host's seat first with the host's mark, the joiner's
 // whole 15-letter name second; the host has Start, the joiner is told that the host starts (the
-// host's Ready is gone). The standings beside the outro never put a car out that finished.
+// host's Ready is gone). The standings beside the outro never put a car out that finished, and
+// both sides agree on who heads them; each side's title follows its own player's place there
+// (both players ended their lap by 'W': the one whose finish came second is on the podium, it did
+// not win).
 void expectThePages(const Ended& host, const Ended& join) {
     const std::string lobby = "menu_lobby.";
+    const std::string endScreen = "hud.hud_movie_clip_controller.mc_endScreen.";
+    const std::string first = shown(host.out, "hud", endScreen + "mc_standings.row1.name");
+    EXPECT_TRUE(first == "John_Doe" || first == "Bartholomew_Lee") << first;
+    EXPECT_EQ(shown(join.out, "hud", endScreen + "mc_standings.row1.name"), first);
     for (const Ended* e : {&host, &join}) {
         SCOPED_TRACE(e == &host ? "host" : "joiner");
         EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_0.slot_name"), "John_Doe");
         EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_1.slot_name"), "Bartholomew_Lee");
         EXPECT_EQ(shown(e->out, "menu_multiplayer", lobby + "slot_0.host_mark.host_text"), "Host");
         for (const char* row : {"row1", "row2"}) {
-            const std::string time = shown(e->out, "hud", std::string("hud.hud_movie_clip_controller.mc_endScreen.mc_standings.") + row + ".time");
+            const std::string time = shown(e->out, "hud", endScreen + "mc_standings." + row + ".time");
             EXPECT_EQ(time.find("out after"), std::string::npos) << row << ": " << time;
             EXPECT_NE(time, "(none)") << row;
         }
+        const std::string own = e == &host ? "John_Doe" : "Bartholomew_Lee";
+        // The scripts' first tap chose Italian: "Race won!", "Podium finish!".
+        EXPECT_EQ(shown(e->out, "hud", endScreen + "mc_title.result"), first == own ? "Gara vinta!" : "Sul podio!");
+        // The log's results line reads the same standings: both cars finished, none is out.
+        std::smatch found;
+        EXPECT_TRUE(std::regex_search(e->out, found, std::regex("quorvex: results: ([^\n]*)\n"))) << e->out;
+        const std::string results = found.empty() ? std::string() : found[1].str();
+        const std::regex both(R"(1\. car [01]( \(player\))? \d\d:\d\d\.\d\d, 2\. car [01]( \(player\))? \d\d:\d\d\.\d\d)");
+        EXPECT_TRUE(std::regex_match(results, both)) << results;
+        EXPECT_EQ(results.rfind("1. car 0 (player)", 0) == 0, first == own) << results;
     }
     // The scripts' first tap chose Italian.
     EXPECT_EQ(shown(host.out, "menu_multiplayer", lobby + "start.start_host.btn_readyStart.label"), "Avvia");
@@ -371,6 +388,10 @@ TEST(TwoGamesLanPeopleComeAndGo, APlayerWhoLeavesOrIsKilledLeavesTheOthersRacing
     EXPECT_EQ(firstMissing(bertEnd.out, {"11>38", "41>42", "42>47", "47>50", "50>11"}), "") << bertEnd.out;
     EXPECT_NE(bertLog.find("GS_Race: John_Doe left the race"), std::string::npos) << bertLog;
     EXPECT_NE(bertLog.find("GS_Race: Kim left the race"), std::string::npos) << bertLog;
+    // The stand-in that stayed sent its finish (60 s) without driving a metre: the log's results
+    // line reads it finished with the room's time, as the standings page does.
+    EXPECT_TRUE(std::regex_search(bertEnd.out, std::regex(R"(quorvex: results: [^\n]*\d\. car \d 01:00\.00)")))
+        << bertEnd.out;
     for (const std::string& log : {firstLog, bertLog}) {
         EXPECT_EQ(log.find("GS_Race: connection"), std::string::npos) << log;
         EXPECT_EQ(log.find("told 60107 "), std::string::npos) << "\"The connection was lost.\"\n" << log;
@@ -432,9 +453,11 @@ TEST(TwoGamesBluetoothPeopleComeAndGo, AFullRoomIsToldARoomIsFoundAgainAndTheRac
     EXPECT_EQ(hostEnd.status, 128 + SIGKILL);
 }
 
-// Two players online through the menus: each types a login on the login page, the host hosts
-// from the page the login leads to, the other finds the room and joins it, the host starts, both
-// race to the multiplayer results and the host's main menu button leads back to the login page.
+// Two players online through the menus: each types a login on the login page (the host taps its
+// fields and Log in, the other goes by the keys: Tab from the user name to the password, then to
+// Log in), the host hosts from the page the login leads to, the other finds the room and joins it,
+// the host starts, both race to the multiplayer results and the host's main menu button leads back
+// to the login page.
 TEST(TwoGamesOnline, TwoGamesLogInHostJoinAndRaceToTheMultiplayerResults) {
     qxtest::TempDir tmp;
     const OnlineServices services = startOnlineServices(tmp);
@@ -447,6 +470,9 @@ TEST(TwoGamesOnline, TwoGamesLogInHostJoinAndRaceToTheMultiplayerResults) {
     const Ended joinEnd = finish(join);
     const Ended tool = stopOnlineServices(services);
     expectTheRoad(hostEnd, joinEnd);
+    // The keys put the name and the password each into its own field before Log in took them.
+    EXPECT_EQ(shown(joinEnd.out, "menu_multiplayer", "menu_10.login_fields.UserName_txt"), "joinrider");
+    EXPECT_EQ(shown(joinEnd.out, "menu_multiplayer", "menu_10.login_fields.Password_txt"), "*******");
     for (const char* user : {"hostrider", "joinrider"})
         EXPECT_NE(tool.out.find(std::string("{\"event\":\"login\",\"user\":\"") + user + "\",\"accepted\":true}"),
                   std::string::npos)

@@ -122,7 +122,7 @@ const CaptionCase kCaptions[] = {
     {12, 18, "color_menu.part0.btn_custom_color_prim.label", "MENU_TEXTS:PT_PRIMARY"},
     {14, 8, "title", "MENU_TEXTS:MM_CHOOSE_CAR"},
     {8, 5, "menu_main.btn_option_online.label", "Multiplayer:MP_ONLINE"},
-    {8, 5, "menu_10.pass_title", "Multiplayer:MP_PASSWORD"},
+    {8, 5, "menu_10.login_fields.pass_title", "Multiplayer:MP_PASSWORD"},
     {38, 15, "btn_next.label", "MENU_TEXTS:UL_CONTINUE"},
     {37, 14, "btnMainMenu.label", "Multiplayer:MP_MAIN_MENU"},
     {29, 12, "igm_panel.resume_btn.label", "PauseMenu:PM_RESUME"},
@@ -279,8 +279,8 @@ TEST_F(MenuPages, BoundFieldsShowTheGamesValues) {
     menu->SetLoginTextField("update_Password_txt", "secret", true);
     menu->SetLoginTextField("update_Username_txt", "driver", false);
     frames(1);
-    EXPECT_EQ(field(5, "menu_10.Password_txt"), "******");
-    EXPECT_EQ(field(5, "menu_10.UserName_txt"), "driver");
+    EXPECT_EQ(field(5, "menu_10.login_fields.Password_txt"), "******");
+    EXPECT_EQ(field(5, "menu_10.login_fields.UserName_txt"), "driver");
     EXPECT_TRUE(shown(5, "menu_10"));
     EXPECT_FALSE(shown(5, "menu_main")) << "the login page stands alone";
 }

@@ -605,6 +605,34 @@ TEST_F(ManagerTest, RaceResultsAreRecordedAndSortedForTheEndScreen) {
     }
 }
 
+// A finished race waits for the other players, wherever the list holds the local one: a joiner's
+// list starts with the host, who is one of the others.
+TEST_F(ManagerTest, TheRaceWaitsForEveryPlayerButTheLocalOne) {
+    const struct {
+        const char* name;
+        int own;
+        std::vector<int> finished;
+        int retired;  // -1: nobody
+        bool done;
+    } cases[] = {
+        {"the host waits for the joiners", 1, {1, 17}, -1, false},
+        {"the host, every joiner finished", 1, {1, 17, 33}, -1, true},
+        {"a joiner waits for the host", 17, {17, 33}, -1, false},
+        {"a joiner, the host finished", 17, {1, 17, 33}, -1, true},
+        {"a joiner, the host left the race", 17, {17, 33}, 1, true},
+        {"a joiner's own finish is not waited for", 33, {1, 17}, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net.ClearPlayers();
+        Be(c.own, 1);
+        AddPlayers({1, 17, 33});
+        for (int id : c.finished) net.FindPlayer(id)->m_bFinished = true;
+        if (c.retired >= 0) net.FindPlayer(c.retired)->m_bRetired = true;
+        EXPECT_EQ(net.AreOthersDone(), c.done);
+    }
+}
+
 TEST_F(ManagerTest, TheLastHumanFinishShowsTheLobbyButton) {
     AddPlayers({1, 17});
     InRace(2);
