@@ -360,6 +360,7 @@ TEST_F(AirplayDrawGL, DeviceMinimapMarkerChangesOnlyItsOwnSquare) {
         const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 - (t.ahead / 310000.f - c) * perUnit;
         const float half = size / 6.6666665f / 2 + 1.f;
         int changed = 0, outside = 0, marked = 0;
+        float minX = kW, maxX = 0, minY = kH, maxY = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 const std::size_t i = (static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4;
@@ -367,14 +368,20 @@ TEST_F(AirplayDrawGL, DeviceMinimapMarkerChangesOnlyItsOwnSquare) {
                 ++changed;
                 if (std::fabs(x + 0.5f - cx) > half || std::fabs(y + 0.5f - cy) > half) ++outside;
                 if (near(at(x, y), kOther)) ++marked;
+                minX = std::min(minX, float(x)), maxX = std::max(maxX, x + 1.f);
+                minY = std::min(minY, float(y)), maxY = std::max(maxY, y + 1.f);
             }
         EXPECT_EQ(outside, 0);
         if (t.shown) {
-            // The disc's area, 0.2 pi of the square's (about 156 pixels of a 15.75 pixel square); its
+            // The disc's area, 0.2 pi of the square's (about 39 pixels of a 7.9 pixel square); its
             // filtered rim is changed but not the marker's colour.
             const float disc = 0.2f * 3.1415927f * (size / 6.6666665f) * (size / 6.6666665f);
             EXPECT_GT(marked, 0.5f * disc);
             EXPECT_LT(changed, 1.5f * disc);
+            // The disc whole: as wide and as high as the image's disc on the square.
+            const float across = 2.f * std::sqrt(0.2f) * size / 6.6666665f;
+            EXPECT_NEAR(maxX - minX, across, 1.5f);
+            EXPECT_NEAR(maxY - minY, across, 1.5f);
         } else {
             EXPECT_EQ(changed, 0);
         }
