@@ -780,25 +780,9 @@ void PostEffectManager::drawEffect(PostEffect* effect) {
     PostEffect* copy = GetEffect(kNull);
     PostEffect* rain = GetEffect(kRain);
     const bool drops = m_dropCount >= 1 && !settings.pauseFlash && copy && rain;
-    auto* dirty = drops ? nullptr : dynamic_cast<DirtyBloomEffect*>(effect);
-    // The camera-dirt bloom reads the frame at its texels' centres when the frame fills the target
-    // and the target the screen, and so does its glow when the blocks tile the frame: nearest
-    // filtering reads the same colours at a quarter of a linear read's work.
-    const s32 w = m_destination.getWidth(), h = m_destination.getHeight();
-    const bool centred = dirty && m_colorTarget && m_viewport == m_destination &&
-                         static_cast<s32>(m_colorTarget->getWidth()) == w &&
-                         static_cast<s32>(m_colorTarget->getHeight()) == h;
-    const auto readFrame = [&](bool nearest) {
-        if (!nearest) return applyTargetFilter();
-        m_colorTarget->setMinFilter(video::ETF_NEAREST);
-        m_colorTarget->setMagFilter(video::ETF_NEAREST);
-    };
     // The camera-dirt bloom's glow first, at a quarter of the size (the bloom reads it).
-    if (dirty) {
-        readFrame(centred && w % kGlowDivisor == 0 && h % kGlowDivisor == 0);
-        drawGlow(dirty);
-    }
-    if (centred) readFrame(true);
+    if (!drops)
+        if (auto* dirty = dynamic_cast<DirtyBloomEffect*>(effect)) drawGlow(dirty);
 
     // 3. 2D drawing, the quad scaled from the viewport to the current target.
     d->begin2D();
@@ -839,7 +823,6 @@ void PostEffectManager::drawEffect(PostEffect* effect) {
     // 6.
     d->setOption(video::EDO_BATCHING, batching);
     d->end2D();
-    if (dirty) applyTargetFilter();
 }
 
 void PostEffectManager::advanceFlash() {
