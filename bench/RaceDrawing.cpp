@@ -18,7 +18,24 @@
 #include "HeadlessFrameGame.h"
 #include "RaceBenchSupport.h"
 
+#include "render/GameSceneManager.h"
+#include "scene/ISceneNode.h"
+#include "video/CMaterial.h"
+#include "video/IVideoDriver.h"
+#include "IDevice.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+
 #include <benchmark/benchmark.h>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -26,6 +43,88 @@ constexpr int kStepMs = 33;
 constexpr uint32_t kSeed = 20261218u;
 // Frames run before the measured ones: the countdown and the start, into the driving.
 constexpr int kWarmUpFrames = 180;
+
+// GL_ARB_pipeline_statistics_query (desktop OpenGL).
+constexpr GLenum kFragmentShaderInvocations = 0x82F4;
+constexpr GLenum kQueryResult = 0x8866;
+using GenQueries = void (*)(GLsizei, GLuint*);
+using DeleteQueries = void (*)(GLsizei, const GLuint*);
+using BeginQuery = void (*)(GLenum, GLuint);
+using EndQuery = void (*)(GLenum);
+using GetQueryObjectui64v = void (*)(GLuint, GLenum, uint64_t*);
+
+// Fragments counted draw by draw, filed under the group that drew them: the frame render's pass
+// and the kind of node it was drawing, or, outside the scene, the target drawn into. The game's
+// draws come through these two entry points (the engine's table takes their addresses), which
+// hand on to the library's.
+struct DrawCounting {
+    bool on = false;
+    GLuint query = 0;
+    BeginQuery begin = nullptr;
+    EndQuery end = nullptr;
+    GetQueryObjectui64v result = nullptr;
+    std::map<std::string, double> fragments;
+};
+DrawCounting& Counting() {
+    static DrawCounting c;
+    return c;
+}
+
+// The frame render's pass and entry, members the scene manager keeps to itself.
+struct SceneManagerPeek : zorvik::scene::CSceneManager {
+    static zorvik::s32 pass(const zorvik::scene::CSceneManager& m) { return m.*(&SceneManagerPeek::CurrentRenderPass); }
+    static zorvik::scene::ISceneNode* node(const zorvik::scene::CSceneManager& m) {
+        return (m.*(&SceneManagerPeek::CurrentEntry)).Node;
+    }
+};
+
+std::string DrawGroup() {
+    static const std::map<zorvik::s32, const char*> passes = {{0, "camera"}, {2, "sky"}, {4, "solid"}, {8, "transparent"}};
+    Game* game = Game::GetInstance();
+    auto* manager = game ? dynamic_cast<zorvik::scene::CSceneManager*>(game->GetSceneManager()) : nullptr;
+    const zorvik::s32 pass = manager ? SceneManagerPeek::pass(*manager) : zorvik::scene::ENP_COUNT;
+    if (manager && pass < zorvik::scene::ENP_COUNT) {
+        std::string group = passes.count(pass) ? passes.at(pass) : std::to_string(pass);
+        if (zorvik::scene::ISceneNode* node = SceneManagerPeek::node(*manager)) {
+            int status = 0;
+            char* name = abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status);
+            group += std::string(" ") + (name ? name : typeid(*node).name());
+            std::free(name);
+            if (node->getName() && *node->getName()) group += std::string(" '") + node->getName() + "'";
+        }
+        zorvik::video::IVideoDriver* driver = game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
+        if (zorvik::video::CMaterial* material = driver ? driver->getCurrentMaterial() : nullptr) {
+            group += std::string(" [") + material->getName().c_str();
+            if (material->getRenderer()) group += std::string(" / ") + material->getRenderer()->getName();
+            group += "]";
+        }
+        return group;
+    }
+    GLint framebuffer = 0, viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::string group = "after the scene, target " + std::to_string(framebuffer) + " " + std::to_string(viewport[2]) +
+                        "x" + std::to_string(viewport[3]);
+    zorvik::video::IVideoDriver* driver = game && game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
+    if (zorvik::video::CMaterial* material = driver ? driver->getCurrentMaterial() : nullptr)
+        group += std::string(" [") + material->getName().c_str() + "]";
+    return group;
+}
+
+template <class Draw>
+void CountedDraw(Draw draw) {
+    DrawCounting& c = Counting();
+    if (!c.on) {
+        draw();
+        return;
+    }
+    c.begin(kFragmentShaderInvocations, c.query);
+    draw();
+    c.end(kFragmentShaderInvocations);
+    uint64_t count = 0;
+    c.result(c.query, kQueryResult, &count);
+    c.fragments[DrawGroup()] += static_cast<double>(count);
+}
 
 // The application with a race of six on the sample track, on the graphics detail's step, run
 // past its start. Counting: the desktop context of the measurements instead of OpenGL ES.
@@ -93,7 +192,58 @@ void BM_RaceDrawingFragments(benchmark::State& state) {
     state.counters["fragments_per_frame"] = frames > 0 ? fragments / static_cast<double>(frames) : 0;
 }
 
+// The same count draw by draw, filed by group (DrawGroup): one counter a group, fragments per pixel
+// of the frame; the groups' sum is the frame's count but for the clears.
+void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
+    RaceDrawSetup& s = Setup(state, true);
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    auto proc = [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); };
+    DrawCounting& c = Counting();
+    auto gen = reinterpret_cast<GenQueries>(proc("glGenQueries"));
+    auto del = reinterpret_cast<DeleteQueries>(proc("glDeleteQueries"));
+    c.begin = reinterpret_cast<BeginQuery>(proc("glBeginQuery"));
+    c.end = reinterpret_cast<EndQuery>(proc("glEndQuery"));
+    c.result = reinterpret_cast<GetQueryObjectui64v>(proc("glGetQueryObjectui64v"));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!gen || !del || !c.begin || !c.end || !c.result || !extensions ||
+        !std::strstr(extensions, "GL_ARB_pipeline_statistics_query")) {
+        state.SkipWithError("no pipeline statistics query on this context");
+        return;
+    }
+    gen(1, &c.query);
+    c.fragments.clear();
+    int64_t frames = 0;
+    c.on = true;
+    for (auto _ : state) {
+        s.Frame();
+        ++frames;
+    }
+    c.on = false;
+    del(1, &c.query);
+    const double pixels = static_cast<double>(s.width) * static_cast<double>(s.height) * static_cast<double>(frames);
+    double total = 0;
+    for (const auto& [group, fragments] : c.fragments) {
+        state.counters[group] = frames > 0 ? fragments / pixels : 0;
+        total += fragments;
+    }
+    state.counters["all draws"] = frames > 0 ? total / pixels : 0;
+}
+
 } // namespace
+
+extern "C" {
+GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static auto real = reinterpret_cast<void (*)(GLenum, GLsizei, GLenum, const void*)>(dlsym(RTLD_NEXT, "glDrawElements"));
+    CountedDraw([&] { real(mode, count, type, indices); });
+}
+GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static auto real = reinterpret_cast<void (*)(GLenum, GLint, GLsizei)>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    CountedDraw([&] { real(mode, first, count); });
+}
+}
 
 // Arguments: the graphics detail step (3 the default row 12, 2 the lighter step, row 11), the
 // target's width and height.
@@ -113,5 +263,12 @@ BENCHMARK(BM_RaceDrawingFragments)
     ->Args({kDetailHigh, 480, 320})
     ->Args({kDetailMedium, 480, 320})
     ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RaceDrawingFragmentGroups)
+    ->ArgNames({"step", "width", "height"})
+    ->Args({kDetailHigh, 1280, 720})
+    ->Args({kDetailHigh, 480, 320})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

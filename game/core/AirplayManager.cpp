@@ -183,7 +183,8 @@ CAirplayManager::CAirplayManager() = default;
 CAirplayManager::~CAirplayManager() {
     m_minimapQuad.mapping = {};
     m_backgroundQuad.mapping = {};
-    m_minimapVertices = m_backgroundVertices = nullptr;
+    m_markerQuad.mapping = {};
+    m_minimapVertices = m_backgroundVertices = m_markerVertices = nullptr;
     m_material = nullptr;
 }
 
@@ -368,6 +369,7 @@ void CAirplayManager::CreateQuad(Quad& quad, uint32_t vertices, float*& pointer)
 void CAirplayManager::CreateQuadBuffers() {
     CreateQuad(m_minimapQuad, 4, m_minimapVertices);
     CreateQuad(m_backgroundQuad, 12, m_backgroundVertices);
+    CreateQuad(m_markerQuad, 4, m_markerVertices);
     UpdateMinimapQuad();
 }
 
@@ -559,6 +561,35 @@ void CAirplayManager::DrawQuad(bool minimap) {
                            0, video::IVideoDriver::NoMapReference);
 }
 
+void CAirplayManager::DrawMarker(float scale, float e, float f) {
+    video::IVideoDriver* driver = Driver();
+    if (!driver || !m_material || !m_minimapVertices || !m_markerVertices || !m_markerQuad.streams ||
+        !m_markerQuad.buffer || scale <= 0.f)
+        return;
+    // The minimap quad: its first vertex is the right bottom corner (1, 1), its last the left top (0, 0).
+    const float right = m_minimapVertices[0], bottom = m_minimapVertices[1];
+    const float left = m_minimapVertices[21], top = m_minimapVertices[22];
+    const float w = right - left, h = bottom - top;
+    if (w <= 0.f || h <= 0.f) return;
+    // The image is clamped and its border texels are clear, so outside its own square it adds
+    // nothing: the square's part of the quad (two pixels wider each way) draws the same pixels as
+    // the whole quad, without shading the rest of it.
+    const float u0 = std::max(0.f, -e / scale - 2.f / w), u1 = std::min(1.f, (1.f - e) / scale + 2.f / w);
+    const float v0 = std::max(0.f, -f / scale - 2.f / h), v1 = std::min(1.f, (1.f - f) / scale + 2.f / h);
+    if (u0 >= u1 || v0 >= v1) return;
+    const AirplayRect part{left + u0 * w, top + v0 * h, left + u1 * w, top + v1 * h};
+    writeVertex(m_markerVertices + 0, part.right, part.bottom, u1, v1);
+    writeVertex(m_markerVertices + 7, part.right, part.top, u1, v0);
+    writeVertex(m_markerVertices + 14, part.left, part.bottom, u0, v1);
+    writeVertex(m_markerVertices + 21, part.left, part.top, u0, v0);
+    m_material->setParameter(m_matrixParam, 0, textureMatrix(scale, 0.f, 0.f, scale, e, f));
+    m_material->setTechnique(static_cast<uint8_t>(m_technique));
+    driver->setMaterial(m_material, m_material->getTechnique(), nullptr);
+    driver->drawMeshBuffer(m_markerQuad.streams,
+                           video::SPrimitiveStream(nullptr, 0, 4, 0, 4, video::EIT_NONE, video::EPT_TRIANGLE_STRIP), 0,
+                           video::IVideoDriver::NoMapReference);
+}
+
 void CAirplayManager::DrawBackground() {
     if (!m_material || InMenu()) return;
     OverlayFrame([this] {
@@ -591,16 +622,13 @@ void CAirplayManager::DrawExternalMinimap() {
             if (!airplay_manager::sHooks.car || !airplay_manager::sHooks.car(i, car) || car.out || car.lap > laps) continue;
             const float x = m_mapPositions[i][0], z = m_mapPositions[i][2];
             const float k = 15.151515f;
-            m_material->setParameter(m_matrixParam, 0, textureMatrix(k, 0.f, 0.f, k, k * x - 7.0757575f, k * z - 7.0757575f));
             const int marker = i < 4 && i < m_netPlayersNumber ? i : 4;
             m_material->setParameter(m_diffuseParam, 0, m_playerMarkers[marker]);
-            DrawQuad(true);
+            DrawMarker(k, k * x - 7.0757575f, k * z - 7.0757575f);
             // Positions index the six badges; one outside 1..6 draws none.
             if (car.place >= 1 && car.place <= 6) {
-                m_material->setParameter(m_matrixParam, 0,
-                                         textureMatrix(25.f, 0.f, 0.f, 25.f, 25.f * x - 12.f, 25.f * z + 1.f - 12.f));
                 m_material->setParameter(m_diffuseParam, 0, m_badges[car.place - 1]);
-                DrawQuad(true);
+                DrawMarker(25.f, 25.f * x - 12.f, 25.f * z + 1.f - 12.f);
             }
         }
     });
@@ -644,9 +672,8 @@ void CAirplayManager::DrawDeviceMinimap() {
             const double dx = (m_mapPositions[i][0] - px) * m / k, dz = (m_mapPositions[i][2] - pz) * m / k;
             const float e = static_cast<float>(dx * ch - dz * sh) - 2.8333333f;
             const float f = static_cast<float>(dx * sh + dz * ch) - 2.8333333f;
-            m_material->setParameter(m_matrixParam, 0, textureMatrix(m, 0.f, 0.f, m, e, f));
             m_material->setParameter(m_diffuseParam, 0, i == 0 ? m_carMarkers[0] : m_carMarkers[1]);
-            DrawQuad(true);
+            DrawMarker(m, e, f);
         }
     });
 }

@@ -179,6 +179,9 @@ private:
     template <typename Draw>
     void OverlayFrame(Draw draw);
     void DrawQuad(bool minimap);
+    // A marker on the minimap: the image through (u', v') = (scale·u + e, scale·v + f) of the
+    // minimap quad's coordinates, drawn over only the part of the quad the image covers.
+    void DrawMarker(float scale, float e, float f);
     bool InMenu() const;
 
     bool m_wrongWay[kSlots] = {};
@@ -208,6 +211,8 @@ private:
     float* m_minimapVertices = nullptr;
     Quad m_backgroundQuad;
     float* m_backgroundVertices = nullptr;
+    Quad m_markerQuad;
+    float* m_markerVertices = nullptr;
     uint16_t m_technique = 0;
     uint16_t m_maskParam = 0xffff, m_matrixParam = 0xffff, m_diffuseParam = 0xffff;
     int32_t m_layoutMode = 0;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -332,6 +333,58 @@ TEST_F(AirplayDrawGL, DeviceMinimapTurnsWithCarZeroAndCentresAheadOfIt) {
         screen(-c, 6000.f / 310000.f, xr, yr);
         const bool left = near(at(xl, yl), kOther), right = near(at(xr, yr), kOther);
         EXPECT_TRUE(left != right) << "car 2 on exactly one side";
+    }
+}
+
+// A marker is drawn over its own square of the minimap quad: the whole disc shows, the rest of the
+// frame is the frame without that car, and a car off the map changes nothing.
+TEST_F(AirplayDrawGL, DeviceMinimapMarkerChangesOnlyItsOwnSquare) {
+    Manager->SetLayoutMode(5);
+    const AirplayRect r = ComputeAirplayLayout(5, kW, kH, true).minimap;
+    const float size = r.right - r.left;
+    const float k = 0.23809525f, c = 0.07142858f, perUnit = size / k;
+    Cars.assign(1, AirplayCar{});
+    Cars[0].heading = 0.f;
+    frame([this] { Manager->DrawDeviceMinimap(); });
+    const std::vector<unsigned char> alone = Frame;
+    struct Case {
+        float ahead;
+        bool shown;
+    };
+    for (const Case& t : {Case{20000.f, true}, Case{400000.f, false}}) {
+        SCOPED_TRACE(t.ahead);
+        Cars.assign(2, AirplayCar{});
+        Cars[1].z = t.ahead;
+        frame([this] { Manager->DrawDeviceMinimap(); });
+        // The marker's square: a sixth and a bit of the quad (scale 6.67), centred on the car.
+        const float cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 - (t.ahead / 310000.f - c) * perUnit;
+        const float half = size / 6.6666665f / 2 + 1.f;
+        int changed = 0, outside = 0, marked = 0;
+        float minX = kW, maxX = 0, minY = kH, maxY = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4;
+                if (std::equal(Frame.begin() + i, Frame.begin() + i + 3, alone.begin() + i)) continue;
+                ++changed;
+                if (std::fabs(x + 0.5f - cx) > half || std::fabs(y + 0.5f - cy) > half) ++outside;
+                if (near(at(x, y), kOther)) ++marked;
+                minX = std::min(minX, float(x)), maxX = std::max(maxX, x + 1.f);
+                minY = std::min(minY, float(y)), maxY = std::max(maxY, y + 1.f);
+            }
+        EXPECT_EQ(outside, 0);
+        if (t.shown) {
+            // The disc's area, 0.2 pi of the square's (about 39 pixels of a 7.9 pixel square); its
+            // filtered rim is changed but not the marker's colour.
+            const float disc = 0.2f * 3.1415927f * (size / 6.6666665f) * (size / 6.6666665f);
+            EXPECT_GT(marked, 0.5f * disc);
+            EXPECT_LT(changed, 1.5f * disc);
+            // The disc whole: as wide and as high as the image's disc on the square.
+            const float across = 2.f * std::sqrt(0.2f) * size / 6.6666665f;
+            EXPECT_NEAR(maxX - minX, across, 1.5f);
+            EXPECT_NEAR(maxY - minY, across, 1.5f);
+        } else {
+            EXPECT_EQ(changed, 0);
+        }
     }
 }
 

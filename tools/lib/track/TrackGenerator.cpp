@@ -736,13 +736,17 @@ bool Generator::extraScene(std::string& bytes, std::string* error) {
                          static_cast<uint8_t>(std::clamp(c[2], 0.0, 255.0)), 255});
         }
     }
-    for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t r = 0; r < rows; ++r) {
+        // A row wholly under the horizon lies behind the ground and the mountain ring wherever the
+        // camera is: drawn first over the whole width of the screen, it only cost fragments.
+        if (-0.2 + (kPi / 2 + 0.2) * (r + 1) / rows < 0) continue;
         for (uint32_t k = 0; k < around; ++k) {
             const uint32_t a = r * (around + 1) + k;
             const double az = 2 * kPi * (k + 0.5) / around, el = -0.2 + (kPi / 2 + 0.2) * (r + 0.5) / rows;
             const Vec3 inward{-std::cos(el) * std::sin(az), -std::sin(el), -std::cos(el) * std::cos(az)};
             dome.quad("sky", a, a + 1, a + around + 2, a + around + 1, inward);
         }
+    }
     if (scene.meshNode(-1, "track_skybox", dome, error) < 0) return false;
     // A wind turbine beside the start whose rotor turns ("spin", looped by the extra scene's
     // animator).
