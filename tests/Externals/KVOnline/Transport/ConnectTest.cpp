@@ -319,6 +319,8 @@ TEST_F(TlsConnectTest, LongDataCrossesWholeBothWays) {
         if (c.serverCloses) {
             EXPECT_TRUE(until([&] { return events.Count(KVXSessionEventDisconnect::kType) == 1; }));
         } else {
+            // The session's own thread is done with it before this thread steps it.
+            if (runner) runner->Stop();
             for (int i = 0; i < 20; ++i) session.Update();
             EXPECT_EQ(session.GetState(), KVXSession::kConnected);
         }
