@@ -249,12 +249,16 @@ void DispatchInputEvent(const platform::input::Event& e) {
             SocialPortalTouch(e.phase >= 2 ? 2 : e.phase, e.x, e.y);
             return;
         }
-        if (!app) return;
         // The touch's place in the view is in points; the game takes pixels.
         const MainLoop* view = MainLoop::Instance();
         const float x = view ? view->PointOfPixel(e.x) : e.x, y = view ? view->PointOfPixel(e.y) : e.y;
         const float scale = view ? view->m_scaleFactor : 1.0f;
         const int32_t phase = e.phase >= 2 ? 2 : e.phase;
+        // A mouse press is where the mouse is: the keys' focus goes on from the clicked button.
+        if (e.fromMouse && phase == 0)
+            if (T_SWFManager* movies = T_SWFManager::FindInstance())
+                movies->SetHover(static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale));
+        if (!app) return;
         app->PushTouch(phase, x * scale, y * scale, 0.0, 1, 0.f, 0.f, reinterpret_cast<const void*>(e.touchId));
         break;
     }

@@ -489,7 +489,21 @@ void MenuNavigator::PlaceFocus(T_SWFManager& movies) {
         }
         SetFocus(nullptr, nullptr);
     }
-    if (!m_keyMode) return;
+    // The button shown in the gone focus's place takes the focus.
+    const auto takesItsPlace = [&](const std::vector<Target>& targets) {
+        for (const Target& t : targets)
+            if (gone && t.movie == goneMovie && inItsPlace(gone.get_ptr(), t)) {
+                SetFocus(t.movie, t.character.get_ptr());
+                return true;
+            }
+        return false;
+    };
+    // A click that put another button in the focus's place (the language button naming the new
+    // language) keeps the focus there under the mouse, so the next key goes on from it.
+    if (!m_keyMode) {
+        if (gone) takesItsPlace(CollectTargets(movies));
+        return;
+    }
     // Keys keep a focus on the page: a new page starts where it marks, and a pop-up's answer
     // takes the focus as it shows.
     const std::vector<Target> targets = CollectTargets(movies);
@@ -499,12 +513,7 @@ void MenuNavigator::PlaceFocus(T_SWFManager& movies) {
         answer = targets[static_cast<std::size_t>(start)].character.get_ptr();
     const bool newAnswer = answer && answer != m_popupAnswer.get_ptr();
     m_popupAnswer = answer;
-    if (gone && !newAnswer)
-        for (const Target& t : targets)
-            if (t.movie == goneMovie && inItsPlace(gone.get_ptr(), t)) {
-                SetFocus(t.movie, t.character.get_ptr());
-                return;
-            }
+    if (!newAnswer && takesItsPlace(targets)) return;
     if (start < 0) return;
     const Target& t = targets[static_cast<std::size_t>(start)];
     // A page shows its parts over a few frames: a focus the keys did not move goes on to a

@@ -7,6 +7,7 @@
 #include "app/Alerts.h"
 #include "app/AppDelegate.h"
 #include "app/AppShell.h"
+#include "app/GameApp.h"
 #include "app/ViewInput.h"
 #include "core/InputKind.h"
 #include "core/StateFactory.h"
@@ -16,8 +17,10 @@
 #include "menus/GS_MenuMain.h"
 #include "menus/GarageLoader.h"
 #include "menus/MenuNavigator.h"
+#include "menus/OptionsPage.h"
 #include "menus/T_SWFManager.h"
 #include "menus/T_SWFMovie.h"
+#include "menus/TextManager.h"
 #include "platform/device/Documents.h"
 #include "platform/input/InputSource.h"
 #include "profile/Profile.h"
@@ -367,6 +370,64 @@ TEST_F(MenuKeys, TheMouseHoverMovesTheFocusAndATapInOneFrameIsATap) {
                   frame();
               }),
               -1);
+}
+
+// A click on the options' language button puts the next language's button in its place: the keys
+// go on from there, whether the mouse moved onto it or rested there while the keys moved away.
+TEST_F(MenuKeys, AfterAClickTheKeysGoOnFromTheClickedButton) {
+    struct Row {
+        const char* what;
+        bool hoverFirst;
+    };
+    const Row rows[] = {{"the mouse moved onto it", true}, {"the mouse rested while the keys moved", false}};
+    // The desktop's options (the language among them) show in a window.
+    GetOptionsWindowHooks() = {[] { return true; }, [] { return false; }, [](bool) {}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        enter(21);
+        const std::vector<MenuNavigator::Target> before = navigator().CollectTargets(*m_manager);
+        const MenuNavigator::Target* english = target(before, "btn_language_english");
+        ASSERT_NE(english, nullptr);
+        const int x = static_cast<int>(english->CentreX()), y = static_cast<int>(english->CentreY());
+        if (row.hoverFirst) {
+            hover(x, y);
+            EXPECT_EQ(focus(), "btn_language_english");
+        } else {
+            key(kKeyTab);
+            ASSERT_NE(focus(), "");
+            ASSERT_NE(focus(), "btn_language_english");
+        }
+        // The mouse's press and release as the window hands them on; the fixture has no GameApp,
+        // so the game takes them as the app would pass them.
+        platform::input::Event e;
+        e.kind = platform::input::EventKind::Touch;
+        e.fromMouse = true;
+        e.touchId = 7;
+        e.x = static_cast<float>(x);
+        e.y = static_cast<float>(y);
+        for (int phase : {0, 2}) {
+            e.phase = phase;
+            DispatchInputEvent(e);
+            if (!GetGameApp()) m_game->Push(phase, x, y, reinterpret_cast<const void*>(e.touchId));
+            frame();
+        }
+        frame();
+        EXPECT_EQ(TextManager::GetInstance()->GetLanguageIndex(), 2) << "the click changed the language";
+        EXPECT_EQ(focus(), "btn_language_french") << "the focus is on the clicked place";
+        // The next key goes on from the clicked button, not from the page's start.
+        const std::vector<MenuNavigator::Target> after = navigator().CollectTargets(*m_manager);
+        std::size_t at = 0;
+        while (at < after.size() && after[at].name != "btn_language_french") ++at;
+        ASSERT_LT(at, after.size());
+        key(kKeyTab);
+        EXPECT_EQ(focus(), after[(at + 1) % after.size()].name);
+        EXPECT_TRUE(navigator().IsKeyMode());
+        // Back to English for the next row and test, as the game changes it.
+        navigator().GetFocusMovie()->setLanguage("english");
+        frame();
+        ASSERT_EQ(TextManager::GetInstance()->GetLanguageIndex(), 1);
+    }
+    GetOptionsWindowHooks() = {};
 }
 
 TEST_F(MenuKeys, InTheShowroomTheArrowsLookAroundAndTheMouseDragsTheStick) {
