@@ -44,25 +44,12 @@ constexpr uint32_t kSeed = 20261218u;
 // Frames run before the measured ones: the countdown and the start, into the driving.
 constexpr int kWarmUpFrames = 180;
 
-// GL_ARB_pipeline_statistics_query (desktop OpenGL).
-constexpr GLenum kFragmentShaderInvocations = 0x82F4;
-constexpr GLenum kQueryResult = 0x8866;
-using GenQueries = void (*)(GLsizei, GLuint*);
-using DeleteQueries = void (*)(GLsizei, const GLuint*);
-using BeginQuery = void (*)(GLenum, GLuint);
-using EndQuery = void (*)(GLenum);
-using GetQueryObjectui64v = void (*)(GLuint, GLenum, uint64_t*);
-
 // Fragments counted draw by draw, filed under the group that drew them: the frame render's pass
 // and the kind of node it was drawing, or, outside the scene, the target drawn into. The game's
 // draws come through these two entry points (the engine's table takes their addresses), which
 // hand on to the library's.
 struct DrawCounting {
-    bool on = false;
-    GLuint query = 0;
-    BeginQuery begin = nullptr;
-    EndQuery end = nullptr;
-    GetQueryObjectui64v result = nullptr;
+    benchsupport::FragmentQuery* query = nullptr; // set while a count runs
     std::map<std::string, double> fragments;
 };
 DrawCounting& Counting() {
@@ -114,16 +101,13 @@ std::string DrawGroup() {
 template <class Draw>
 void CountedDraw(Draw draw) {
     DrawCounting& c = Counting();
-    if (!c.on) {
+    if (!c.query) {
         draw();
         return;
     }
-    c.begin(kFragmentShaderInvocations, c.query);
+    c.query->Begin();
     draw();
-    c.end(kFragmentShaderInvocations);
-    uint64_t count = 0;
-    c.result(c.query, kQueryResult, &count);
-    c.fragments[DrawGroup()] += static_cast<double>(count);
+    c.fragments[DrawGroup()] += static_cast<double>(c.query->End());
 }
 
 // The application with a race of six on the sample track, on the graphics detail's step, run
@@ -200,29 +184,20 @@ void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    auto proc = [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); };
-    DrawCounting& c = Counting();
-    auto gen = reinterpret_cast<GenQueries>(proc("glGenQueries"));
-    auto del = reinterpret_cast<DeleteQueries>(proc("glDeleteQueries"));
-    c.begin = reinterpret_cast<BeginQuery>(proc("glBeginQuery"));
-    c.end = reinterpret_cast<EndQuery>(proc("glEndQuery"));
-    c.result = reinterpret_cast<GetQueryObjectui64v>(proc("glGetQueryObjectui64v"));
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!gen || !del || !c.begin || !c.end || !c.result || !extensions ||
-        !std::strstr(extensions, "GL_ARB_pipeline_statistics_query")) {
+    benchsupport::FragmentQuery query;
+    if (!query.Usable()) {
         state.SkipWithError("no pipeline statistics query on this context");
         return;
     }
-    gen(1, &c.query);
+    DrawCounting& c = Counting();
     c.fragments.clear();
     int64_t frames = 0;
-    c.on = true;
+    c.query = &query;
     for (auto _ : state) {
         s.Frame();
         ++frames;
     }
-    c.on = false;
-    del(1, &c.query);
+    c.query = nullptr;
     const double pixels = static_cast<double>(s.width) * static_cast<double>(s.height) * static_cast<double>(frames);
     double total = 0;
     for (const auto& [group, fragments] : c.fragments) {
