@@ -997,8 +997,10 @@ TEST(NetProcessBluetooth, AJoinerThatTookOverARaceJoinsANewHostAndTheirControlsC
     ASSERT_TRUE(peers.WaitForEvent(joiner, "controls", 60000));
     peers.Kill(first);
     ASSERT_TRUE(peers.WaitForEvent(joiner, "main_menu", 60000));
+    // The new host stays a while after the joiner's controls reached it, so that its own reach the
+    // joiner before it leaves.
     const int second = peers.Start(
-        {"--manager", "Bob", "bluetooth", "host", "players:2", "@3000", "load", "race", "controls:1", "@1000", "exit"},
+        {"--manager", "Bob", "bluetooth", "host", "players:2", "@3000", "load", "race", "controls:1", "@8000", "exit"},
         broker.Option());
     EXPECT_TRUE(peers.WaitAll(60000));
     EXPECT_EQ(ResultRows(peers, joiner), "[[\"Ann\",50000],[\"Hosty\",0]]");
