@@ -294,10 +294,12 @@ def garage():
     add_node(scene, "Garage_Turntable", "Turntable")
     add_node(scene, "Garage_ScreenBezels", "ScreenBezels")
     add_node(scene, "Garage_Furniture", "Furniture")
-    # The stand-in car the menus' touch table names stays for its node, under the turntable.
+    # The stand-in car the menus' touch table names stays for its node, under the turntable, and is
+    # not drawn: no camera sees it there, and the touches pick it by its box.
     for n in scene["nodes"]:
         if n.get("name") == "MenuCar_node":
             n["translation"] = [0, -120, 0]
+            n["visible"] = False
     # The console: a dark stand instead of a plain block.
     for m in scene["meshes"]:
         if m["name"] == "ConsoleBox":
