@@ -6,6 +6,8 @@
 #pragma once
 
 #include "core/Game.h"
+#include "core/GameAccessors.h"
+#include "race/RaceCar.h"
 
 #include "FrameBenchSupport.h"
 
@@ -45,6 +47,16 @@ struct SceneManagerPeek : zorvik::scene::CSceneManager {
     }
 };
 
+// Which car a node belongs to: " (player's car)" under the player's car's root, " (other cars)"
+// under another car's, nothing otherwise.
+inline std::string CarOf(zorvik::scene::ISceneNode* node) {
+    const int32_t count = GetRaceCarCount();
+    for (zorvik::scene::ISceneNode* n = node; n; n = n->getParent())
+        for (int32_t i = 0; i < count; ++i)
+            if (RaceCar* car = GetRaceCar(i); car && car->GetRootNode() == n) return i == 0 ? " (player's car)" : " (other cars)";
+    return {};
+}
+
 inline std::string DrawGroup() {
     static const std::map<zorvik::s32, const char*> passes = {{0, "camera"}, {2, "sky"}, {4, "solid"}, {8, "transparent"}};
     Game* game = Game::GetInstance();
@@ -58,9 +70,15 @@ inline std::string DrawGroup() {
             group += std::string(" ") + (name ? name : typeid(*node).name());
             std::free(name);
             if (node->getName() && *node->getName()) group += std::string(" '") + node->getName() + "'";
+            group += CarOf(node);
         }
         zorvik::video::IVideoDriver* driver = game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
         if (zorvik::video::CMaterial* material = driver ? driver->getCurrentMaterial() : nullptr) {
+            // A batch is drawn with the driver's batch material, when a later entry ends it.
+            if (material == driver->getBatchMaterial().get() && driver->getLastBatchedMaterial()) {
+                material = driver->getLastBatchedMaterial();
+                group += " batch of";
+            }
             group += std::string(" [") + material->getName().c_str();
             if (material->getRenderer()) group += std::string(" / ") + material->getRenderer()->getName();
             group += "]";

@@ -419,6 +419,8 @@ void RaceCar::CreateShadows() {
             auto* neon = new NeonShadowNode(manager->Driver, x * 2.f / 1.2f, z * 2.f / 1.2f);
             m_pRootNode->addChild(neon);
             m_pNeonShadowNode = neon;
+            // The shadow plane, opaque and drawn after the patch, may hide the middle of it.
+            neon->setInnerCover(m_pNodes[kShadowPlane]);
         }
     }
 }

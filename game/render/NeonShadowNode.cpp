@@ -1,8 +1,10 @@
 #include "NeonShadowNode.h"
 
 #include "GameSceneManager.h"
+#include "TintedMeshSceneNode.h"
 
 #include "collada/CColladaDatabase.h"
+#include "scene/CTriangleSelector.h"
 #include "video/CMaterialRenderer.h"
 #include "video/CTextureManager.h"
 #include "video/IVideoDriver.h"
@@ -17,6 +19,12 @@ using core::vector3df;
 
 const u16 NeonShadowNode::kIndexTable[kIndices] = {0, 1, 2, 1, 3, 2,  4, 8, 0, 8, 1, 0,  8, 5, 1,  1, 5, 9,  1, 9, 3,
                                                    3, 9, 7, 6, 2, 10, 2, 3, 10, 3, 7, 10, 4, 0, 11, 0, 2, 11, 2, 6, 11};
+
+// The ring (the table after the inner part), then the frame between the inner part (0 to 3) and
+// the core (12 to 15).
+const u16 NeonShadowNode::kCoveredIndexTable[kCoveredIndices] = {
+    4, 8, 0, 8, 1, 0,  8, 5, 1,  1, 5, 9,  1, 9, 3, 3, 9, 7, 6, 2, 10, 2, 3, 10, 3, 7, 10, 4, 0, 11, 0, 2, 11, 2, 6, 11,
+    0, 1, 13, 0, 13, 12, 1, 3, 15, 1, 15, 13, 3, 2, 14, 3, 14, 15, 2, 0, 12, 2, 12, 14};
 
 const float NeonShadowNode::kTexCoords[kVertices][2] = {
     {0.316886f, 0.238219f}, {0.684154f, 0.238219f}, {0.316886f, 0.764911f}, {0.684154f, 0.764911f},
@@ -49,6 +57,14 @@ float clampLean(float base, float moved, float inner, float outer) {
     return std::clamp(moved, -outer, -inner);
 }
 
+// Whether (x, z) lies in the triangle's shadow on the xz plane (its edges included).
+bool insideXZ(const core::triangle3df& t, float x, float z) {
+    auto side = [&](const vector3df& a, const vector3df& b) { return (b.X - a.X) * (z - a.Z) - (b.Z - a.Z) * (x - a.X); };
+    const float d0 = side(t.pointA, t.pointB), d1 = side(t.pointB, t.pointC), d2 = side(t.pointC, t.pointA);
+    const float eps = 1e-4f;
+    return (d0 >= -eps && d1 >= -eps && d2 >= -eps) || (d0 <= eps && d1 <= eps && d2 <= eps);
+}
+
 } // namespace
 
 const boost::intrusive_ptr<video::ITexture>& NeonShadowNode::getKeptTexture() { return keptTextureSlot(); }
@@ -73,6 +89,8 @@ NeonShadowNode::NeonShadowNode(video::IVideoDriver* driver, float width, float l
         v[4] = kTexCoords[i][1];
         m_box.addInternalPoint(m_base[i]);
     }
+    // The core starts as the inner part; setInnerCover draws it in.
+    std::memcpy(m_vertexData + kVertices * 5, m_vertexData, kCoreVertices * 5 * sizeof(float));
     if (!driver) return;
 
     const u32 mask =
@@ -86,7 +104,7 @@ NeonShadowNode::NeonShadowNode(video::IVideoDriver* driver, float width, float l
                                                       {m_vertexBuffer.get(), 12, video::EVAVT_FLOAT, 2, kVertexBytes}};
         m_streams->setStreams(s, mask, false);
     }
-    m_streams->setVertexCount(kVertices);
+    m_streams->setVertexCount(kVertices + kCoreVertices);
     void* indices = video::IBuffer::allocateClientData(sizeof kIndexTable);
     std::memcpy(indices, kIndexTable, sizeof kIndexTable);
     driver->createBuffer(m_indexBuffer, video::EBT_INDEX, video::EBU_STATIC, sizeof kIndexTable, indices, true);
@@ -111,6 +129,8 @@ NeonShadowNode::NeonShadowNode(video::IVideoDriver* driver, float width, float l
 
 NeonShadowNode::~NeonShadowNode() {
     m_material = nullptr;
+    m_innerCover = nullptr;
+    m_coveredIndexBuffer = nullptr;
     m_indexBuffer = nullptr;
     m_streams = nullptr;
     m_vertexBuffer = nullptr;
@@ -157,6 +177,98 @@ bool NeonShadowNode::onRegisterSceneNode() {
     return true;
 }
 
+float NeonShadowNode::coverableCore(scene::ISceneNode* cover) const {
+    auto* plane = dynamic_cast<CarMeshSceneNode*>(cover);
+    const boost::intrusive_ptr<scene::IMesh> mesh = plane ? plane->getMesh() : nullptr;
+    // The patch's vertices are in its parent's frame.
+    const bool placed = getPosition() == vector3df(0.f, 0.f, 0.f) && getScale() == vector3df(1.f, 1.f, 1.f) &&
+                        getRotation() == core::quaternion();
+    if (!mesh || !placed || !getParent() || plane->getParent() != getParent()) return 0.f;
+    for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+        const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(i);
+        video::CMaterialRenderer* renderer = material ? material->getRenderer() : nullptr;
+        const video::SRenderPass* pass = renderer ? renderer->getPass(material->getTechnique(), 0) : nullptr;
+        if (!pass || (pass->RenderState.Flags & video::SRenderState::BlendEnableBit)) return 0.f;
+    }
+    core::array<core::triangle3df> triangles;
+    scene::extractMeshTriangles(mesh, triangles);
+    if (triangles.empty()) return 0.f;
+    // The cover's triangles in the patch's frame (the parent's).
+    const core::matrix4 place = plane->getRelativeTransformation();
+    for (core::triangle3df& t : triangles)
+        for (vector3df* p : {&t.pointA, &t.pointB, &t.pointC}) {
+            place.transformVect(*p);
+            if (!(p->Y >= kHeight && p->Y <= kHeight + kCoverLift)) return 0.f;
+        }
+    // The core grown by the margin, sampled on a grid: every sample under a triangle.
+    const auto covered = [&](float share) {
+        constexpr int kSteps = 8;
+        const float a = std::fabs(m_base[0].X) * share * (1.f + kCoverMargin);
+        const float b = std::fabs(m_base[0].Z) * share * (1.f + kCoverMargin);
+        for (int i = 0; i <= kSteps; ++i)
+            for (int k = 0; k <= kSteps; ++k) {
+                const float x = -a + 2.f * a * static_cast<float>(i) / kSteps;
+                const float z = -b + 2.f * b * static_cast<float>(k) / kSteps;
+                bool under = false;
+                for (const core::triangle3df& t : triangles) under = under || insideXZ(t, x, z);
+                if (!under) return false;
+            }
+        return true;
+    };
+    for (int step = 19; step >= 6; --step)
+        if (covered(0.05f * static_cast<float>(step))) return 0.05f * static_cast<float>(step);
+    return 0.f;
+}
+
+bool NeonShadowNode::setInnerCover(scene::ISceneNode* cover) {
+    const float share = coverableCore(cover);
+    m_innerCover = nullptr;
+    m_coreScale = 0.f;
+    if (!(share > 0.f)) return false;
+    // Each core corner between the inner part's centre and its corner: the texture coordinates
+    // are affine over the inner part, so the core and the frame show it as the inner part did.
+    float centre[5] = {};
+    for (u32 k = 0; k < kCoreVertices; ++k)
+        for (u32 c = 0; c < 5; ++c) centre[c] += m_vertexData[k * 5 + c] / static_cast<float>(kCoreVertices);
+    for (u32 k = 0; k < kCoreVertices; ++k)
+        for (u32 c = 0; c < 5; ++c)
+            m_vertexData[(kVertices + k) * 5 + c] = centre[c] + (m_vertexData[k * 5 + c] - centre[c]) * share;
+    if (m_vertexBuffer) {
+        auto* data = static_cast<float*>(m_vertexBuffer->map(video::EBMA_WRITE));
+        if (!data) return false;
+        std::memcpy(data + kVertices * 5, m_vertexData + kVertices * 5, kCoreVertices * 5 * sizeof(float));
+        m_vertexBuffer->unmap();
+    }
+    if (!m_coveredIndexBuffer) {
+        scene::CSceneManager* manager = getSceneManager();
+        video::IVideoDriver* driver = manager ? manager->Driver : nullptr;
+        if (driver) {
+            void* indices = video::IBuffer::allocateClientData(sizeof kCoveredIndexTable);
+            std::memcpy(indices, kCoveredIndexTable, sizeof kCoveredIndexTable);
+            driver->createBuffer(m_coveredIndexBuffer, video::EBT_INDEX, video::EBU_STATIC, sizeof kCoveredIndexTable,
+                                 indices, true);
+        }
+    }
+    m_innerCover = cover;
+    m_coreScale = share;
+    return true;
+}
+
+vector3df NeonShadowNode::getCorePosition(u32 k) const {
+    if (k >= kCoreVertices) return vector3df(0.f, 0.f, 0.f);
+    const float* v = m_vertexData + (kVertices + k) * 5;
+    return vector3df(v[0], v[1], v[2]);
+}
+
+bool NeonShadowNode::drawsCore() const {
+    if (!m_innerCover || !m_coveredIndexBuffer) return true;
+    auto* manager = dynamic_cast<GameSceneManager*>(getSceneManager());
+    if (!manager) return true;
+    for (const auto& entry : manager->getLists(manager->getCurrentViewport()).Car)
+        if (entry.Node == m_innerCover.get()) return false;
+    return true;
+}
+
 void NeonShadowNode::render(void*) {
     scene::CSceneManager* manager = getSceneManager();
     video::IVideoDriver* driver = manager ? manager->CurrentDriver : nullptr;
@@ -164,8 +276,13 @@ void NeonShadowNode::render(void*) {
     updateAbsolutePosition();
     driver->setTransform(video::ETS_WORLD, getAbsoluteTransformation());
     driver->setMaterial(m_material, m_material ? m_material->getTechnique() : video::IVideoDriver::NoTechnique, nullptr);
+    // The cover overwrites every pixel of the core later in the frame: drawn, it would only cost
+    // fragments.
+    const bool whole = drawsCore();
     drawMeshBufferAndRelease(driver, m_streams,
-                             video::SPrimitiveStream(m_indexBuffer, 0, kIndices, 0, kVertices, video::EIT_16BIT,
+                             video::SPrimitiveStream(whole ? m_indexBuffer : m_coveredIndexBuffer, 0,
+                                                     whole ? kIndices : kCoveredIndices, 0,
+                                                     whole ? kVertices : kVertices + kCoreVertices, video::EIT_16BIT,
                                                      video::EPT_TRIANGLES),
                              nullptr);
 }
