@@ -13,6 +13,8 @@
 // shaded: scene_fpp (the scene's view), reflection_fpp (the garage's mirrored pass), screens_fpp
 // (the movies drawn into the 3D screens' textures) and rest_fpp (the clears, the post effects, the
 // 2D movies and the overlay). screen_draws is the share of frames that drew a 3D screen's texture.
+// BM_MenuDrawingFragmentGroups files the same count draw by draw (benchsupport::DrawGroup: the
+// pass, the node's kind and name, the material), one counter a group.
 // Run it with the rasteriser's threads set (LP_NUM_THREADS=8) and say the machine's load beside
 // the figures (docs/benchmarks.md).
 #include "core/FrameDrawing.h"
@@ -22,6 +24,7 @@
 #include "race/DeviceDetailSettings.h"
 #include "render/GameSceneManager.h"
 
+#include "DrawGroupCounting.h"
 #include "FrameBenchSupport.h"
 #include "HeadlessFrameGame.h"
 
@@ -160,6 +163,22 @@ void BM_MenuDrawingFragments(benchmark::State& state) {
         frames > 0 ? static_cast<double>(ScreenDraws() - draws) / static_cast<double>(frames) : 0;
 }
 
+// The same count draw by draw, filed by group.
+void BM_MenuDrawingFragmentGroups(benchmark::State& state) {
+    MenuDrawSetup& s = Setup(state, true);
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    benchsupport::FragmentQuery query;
+    if (!query.Usable()) {
+        state.SkipWithError("no pipeline statistics query on this context");
+        return;
+    }
+    benchsupport::CountDrawGroups(state, query, static_cast<double>(s.width) * static_cast<double>(s.height),
+                                  [&s] { s.Frame(); });
+}
+
 } // namespace
 
 // Arguments: the menu state (5 the main menu over the garage, 4 the splash screen), the graphics
@@ -182,5 +201,12 @@ BENCHMARK(BM_MenuDrawingFragments)
     ->Args({kSplashState, kDetailHigh, 1280, 720})
     ->Args({kSplashState, kDetailHigh, 480, 320})
     ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MenuDrawingFragmentGroups)
+    ->ArgNames({"menu", "step", "width", "height"})
+    ->Args({kMainMenuState, kDetailHigh, 1280, 720})
+    ->Args({kMainMenuState, kDetailHigh, 480, 320})
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -13,30 +13,14 @@
 #include "core/LaunchedRace.h"
 #include "race/DeviceDetailSettings.h"
 #include "race/GS_Race.h"
-#include "race/RaceCar.h"
 
 #include "FrameBenchSupport.h"
 #include "HeadlessFrameGame.h"
 #include "RaceBenchSupport.h"
 
-#include "render/GameSceneManager.h"
-#include "scene/ISceneNode.h"
-#include "video/CMaterial.h"
-#include "video/IVideoDriver.h"
-#include "IDevice.h"
-
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
+#include "DrawGroupCounting.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cxxabi.h>
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -44,88 +28,6 @@ constexpr int kStepMs = 33;
 constexpr uint32_t kSeed = 20261218u;
 // Frames run before the measured ones: the countdown and the start, into the driving.
 constexpr int kWarmUpFrames = 180;
-
-// Fragments counted draw by draw, filed under the group that drew them: the frame render's pass
-// and the kind of node it was drawing, or, outside the scene, the target drawn into. The game's
-// draws come through these two entry points (the engine's table takes their addresses), which
-// hand on to the library's.
-struct DrawCounting {
-    benchsupport::FragmentQuery* query = nullptr; // set while a count runs
-    std::map<std::string, double> fragments;
-};
-DrawCounting& Counting() {
-    static DrawCounting c;
-    return c;
-}
-
-// The frame render's pass and entry, members the scene manager keeps to itself.
-struct SceneManagerPeek : zorvik::scene::CSceneManager {
-    static zorvik::s32 pass(const zorvik::scene::CSceneManager& m) { return m.*(&SceneManagerPeek::CurrentRenderPass); }
-    static zorvik::scene::ISceneNode* node(const zorvik::scene::CSceneManager& m) {
-        return (m.*(&SceneManagerPeek::CurrentEntry)).Node;
-    }
-};
-
-// Which car a node belongs to: " (player's car)" under the player's car's root, " (other cars)"
-// under another car's, nothing otherwise.
-std::string CarOf(zorvik::scene::ISceneNode* node) {
-    const int32_t count = GetRaceCarCount();
-    for (zorvik::scene::ISceneNode* n = node; n; n = n->getParent())
-        for (int32_t i = 0; i < count; ++i)
-            if (RaceCar* car = GetRaceCar(i); car && car->GetRootNode() == n) return i == 0 ? " (player's car)" : " (other cars)";
-    return {};
-}
-
-std::string DrawGroup() {
-    static const std::map<zorvik::s32, const char*> passes = {{0, "camera"}, {2, "sky"}, {4, "solid"}, {8, "transparent"}};
-    Game* game = Game::GetInstance();
-    auto* manager = game ? dynamic_cast<zorvik::scene::CSceneManager*>(game->GetSceneManager()) : nullptr;
-    const zorvik::s32 pass = manager ? SceneManagerPeek::pass(*manager) : zorvik::scene::ENP_COUNT;
-    if (manager && pass < zorvik::scene::ENP_COUNT) {
-        std::string group = passes.count(pass) ? passes.at(pass) : std::to_string(pass);
-        if (zorvik::scene::ISceneNode* node = SceneManagerPeek::node(*manager)) {
-            int status = 0;
-            char* name = abi::__cxa_demangle(typeid(*node).name(), nullptr, nullptr, &status);
-            group += std::string(" ") + (name ? name : typeid(*node).name());
-            std::free(name);
-            if (node->getName() && *node->getName()) group += std::string(" '") + node->getName() + "'";
-            group += CarOf(node);
-        }
-        zorvik::video::IVideoDriver* driver = game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
-        if (zorvik::video::CMaterial* material = driver ? driver->getCurrentMaterial() : nullptr) {
-            // A batch is drawn with the driver's batch material, when a later entry ends it.
-            if (material == driver->getBatchMaterial().get() && driver->getLastBatchedMaterial()) {
-                material = driver->getLastBatchedMaterial();
-                group += " batch of";
-            }
-            group += std::string(" [") + material->getName().c_str();
-            if (material->getRenderer()) group += std::string(" / ") + material->getRenderer()->getName();
-            group += "]";
-        }
-        return group;
-    }
-    GLint framebuffer = 0, viewport[4] = {};
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    std::string group = "after the scene, target " + std::to_string(framebuffer) + " " + std::to_string(viewport[2]) +
-                        "x" + std::to_string(viewport[3]);
-    zorvik::video::IVideoDriver* driver = game && game->GetDevice() ? game->GetDevice()->getVideoDriver() : nullptr;
-    if (zorvik::video::CMaterial* material = driver ? driver->getCurrentMaterial() : nullptr)
-        group += std::string(" [") + material->getName().c_str() + "]";
-    return group;
-}
-
-template <class Draw>
-void CountedDraw(Draw draw) {
-    DrawCounting& c = Counting();
-    if (!c.query) {
-        draw();
-        return;
-    }
-    c.query->Begin();
-    draw();
-    c.fragments[DrawGroup()] += static_cast<double>(c.query->End());
-}
 
 // The application with a race of six on the sample track, on the graphics detail's step, run
 // past its start. Counting: the desktop context of the measurements instead of OpenGL ES.
@@ -193,8 +95,7 @@ void BM_RaceDrawingFragments(benchmark::State& state) {
     state.counters["fragments_per_frame"] = frames > 0 ? fragments / static_cast<double>(frames) : 0;
 }
 
-// The same count draw by draw, filed by group (DrawGroup): one counter a group, fragments per pixel
-// of the frame; the groups' sum is the frame's count but for the clears.
+// The same count draw by draw, filed by group (benchsupport::DrawGroup).
 void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
     RaceDrawSetup& s = Setup(state, true);
     if (!s.error.empty()) {
@@ -206,36 +107,11 @@ void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
         state.SkipWithError("no pipeline statistics query on this context");
         return;
     }
-    DrawCounting& c = Counting();
-    c.fragments.clear();
-    int64_t frames = 0;
-    c.query = &query;
-    for (auto _ : state) {
-        s.Frame();
-        ++frames;
-    }
-    c.query = nullptr;
-    const double pixels = static_cast<double>(s.width) * static_cast<double>(s.height) * static_cast<double>(frames);
-    double total = 0;
-    for (const auto& [group, fragments] : c.fragments) {
-        state.counters[group] = frames > 0 ? fragments / pixels : 0;
-        total += fragments;
-    }
-    state.counters["all draws"] = frames > 0 ? total / pixels : 0;
+    benchsupport::CountDrawGroups(state, query, static_cast<double>(s.width) * static_cast<double>(s.height),
+                                  [&s] { s.Frame(); });
 }
 
 } // namespace
-
-extern "C" {
-GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    static auto real = reinterpret_cast<void (*)(GLenum, GLsizei, GLenum, const void*)>(dlsym(RTLD_NEXT, "glDrawElements"));
-    CountedDraw([&] { real(mode, count, type, indices); });
-}
-GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-    static auto real = reinterpret_cast<void (*)(GLenum, GLint, GLsizei)>(dlsym(RTLD_NEXT, "glDrawArrays"));
-    CountedDraw([&] { real(mode, first, count); });
-}
-}
 
 // Arguments: the graphics detail step (3 the default row 12, 2 the lighter step, row 11), the
 // target's width and height.

@@ -66,8 +66,9 @@ class Mesh:
         self.colors += c + [255]
         return len(self.positions) // 3 - 1
 
-    def quad(self, a, b, c, d, colour, emissive=False, steps=(1, 1)):
-        """A quad a-b-c-d, counter-clockwise seen from its front, split into steps for the light."""
+    def quad(self, a, b, c, d, colour, emissive=False, steps=(1, 1), keep=None):
+        """A quad a-b-c-d, counter-clockwise seen from its front, split into steps for the light;
+        keep(corners) false leaves a step out (a part no camera can see)."""
         n = norm(cross(sub(b, a), sub(c, a)))
         su, sv = steps
         grid = []
@@ -80,8 +81,12 @@ class Mesh:
                 p = tuple(p0[k] + (p1[k] - p0[k]) * v for k in range(3))
                 row.append(self.vertex(p, n, colour(p) if callable(colour) else colour, emissive))
             grid.append(row)
+        at = lambda k: tuple(self.positions[3 * k:3 * k + 3])
         for j in range(sv):
             for i in range(su):
+                corners = (grid[j][i], grid[j][i + 1], grid[j + 1][i + 1], grid[j + 1][i])
+                if keep and not keep([at(k) for k in corners]):
+                    continue
                 self.indices += [grid[j][i], grid[j][i + 1], grid[j + 1][i + 1], grid[j][i], grid[j + 1][i + 1], grid[j + 1][i]]
 
     def box(self, lo, hi, colour, bottom=False, emissive=False, steps=1):
@@ -125,6 +130,13 @@ class Mesh:
                 self.quad(p(r1, a0), p(r0, a0), p(r0, a1), p(r1, a1), colour, emissive)
 
     def json(self):
+        # Vertices of left-out steps are dropped, the others keep their order.
+        used = sorted(set(self.indices))
+        if len(used) < len(self.positions) // 3:
+            new = {old: k for k, old in enumerate(used)}
+            pick = lambda values, n: [v for old in used for v in values[n * old:n * old + n]]
+            self.positions, self.normals, self.colors = pick(self.positions, 3), pick(self.normals, 3), pick(self.colors, 4)
+            self.indices = [new[k] for k in self.indices]
         return {"name": self.name, "positions": self.positions, "normals": self.normals, "colors": self.colors,
                 "indices": self.indices, "material": self.material}
 
@@ -171,16 +183,17 @@ def tiles(size, a, b):
     return colour
 
 
-def panel_wall(mesh, origin, along, up, length, height, normal_sign, base, seam, panel=300):
-    """A wall of panels: origin the lower corner, along/up unit vectors, the face towards the room."""
+def panel_wall(mesh, origin, along, up, length, height, normal_sign, base, seam, panel=300, keep=None):
+    """A wall of panels: origin the lower corner, along/up unit vectors, the face towards the room;
+    the last panel is narrower where the length is no multiple of the panel's, so the wall is whole."""
     def at(s, h):
         return tuple(origin[k] + along[k] * s + up[k] * h for k in range(3))
     def q(s0, s1, h0, h1, colour, emissive=False, steps=(1, 1)):
         a, b, c, d = at(s0, h0), at(s1, h0), at(s1, h1), at(s0, h1)
         if normal_sign < 0:
             a, b, c, d = b, a, d, c
-        mesh.quad(a, b, c, d, colour, emissive, steps)
-    n = int(length // panel)
+        mesh.quad(a, b, c, d, colour, emissive, steps, keep)
+    n = int(math.ceil(length / panel))
     for i in range(n):
         s0, s1 = i * panel, min(length, (i + 1) * panel)
         q(s0, s0 + 8, 0, height, seam)
@@ -195,6 +208,34 @@ def panel_wall(mesh, origin, along, up, length, height, normal_sign, base, seam,
 # ---------------------------------------------------------------------------------------------
 # The garage: the turntable in the middle under a spot, tiles, panelled walls with light strips,
 # framed wall screens, a workbench, tool chest and tyre stack.
+# The garage's walls close the room on every side but the front (z 1500): the side wall at x -900,
+# the back wall at z -700, the right wall at x 1500, the ceiling at 1200. Every camera of the garage
+# (the main menu's, the car pages' with their pitch and zoom, the desk's) stands inside it and looks
+# away from the front, so what lies beyond a wall is never seen and is left out.
+GARAGE_SIDE_X, GARAGE_BACK_Z = -900, -700
+# The turntable's top (a 40-sided disc of radius 360) hides the floor under it.
+GARAGE_TURNTABLE_HIDES = 358
+# The wall screens' bezels (x0, x1, y0, y1) stand before the back wall and hide it.
+GARAGE_SCREENS = ((350, 750, 240, 640), (-850, -450, 600, 1000))
+GARAGE_BEZEL = 24
+
+
+def garage_seen(corners):
+    """False for a part of the floor, a wall or the ceiling that lies wholly beyond the side or the
+    back wall, a part of the floor wholly under the turntable or of the back wall behind a bezel."""
+    def beyond(axis, wall):
+        return all(p[axis] <= wall for p in corners) and any(p[axis] < wall for p in corners)
+    if beyond(0, GARAGE_SIDE_X) or beyond(2, GARAGE_BACK_Z):
+        return False
+    if all(p[1] < 1 and math.hypot(p[0], p[2]) <= GARAGE_TURNTABLE_HIDES for p in corners):
+        return False
+    for x0, x1, y0, y1 in GARAGE_SCREENS:
+        if all(p[2] == GARAGE_BACK_Z and x0 - GARAGE_BEZEL <= p[0] <= x1 + GARAGE_BEZEL and
+               y0 - GARAGE_BEZEL <= p[1] <= y1 + GARAGE_BEZEL for p in corners):
+            return False
+    return True
+
+
 def garage():
     scene = load("Garage.json")
     lights = Lights((0.34, 0.34, 0.38), [
@@ -209,15 +250,18 @@ def garage():
         for j in range(-5, 5):
             x0, z0 = i * 300, j * 300
             colour = (120, 122, 128) if (i + j) % 2 == 0 else (92, 94, 100)
-            floor.quad((x0, 0, z0 + 300), (x0 + 300, 0, z0 + 300), (x0 + 300, 0, z0), (x0, 0, z0), colour, steps=(2, 2))
+            floor.quad((x0, 0, z0 + 300), (x0 + 300, 0, z0 + 300), (x0 + 300, 0, z0), (x0, 0, z0), colour, steps=(2, 2),
+                       keep=garage_seen)
     back = Mesh("BackWall", "GarageMaterial", lights)
-    panel_wall(back, (-1500, 0, -700), (1, 0, 0), (0, 1, 0), 3000, 1200, 1, (150, 156, 170), (70, 72, 80))
+    panel_wall(back, (-1500, 0, -700), (1, 0, 0), (0, 1, 0), 3000, 1200, 1, (150, 156, 170), (70, 72, 80),
+               keep=garage_seen)
     side = Mesh("SideWall", "GarageMaterial", lights)
     panel_wall(side, (-900, 0, 1500), (0, 0, -1), (0, 1, 0), 2200, 1200, 1, (170, 150, 120), (80, 70, 60))
     right = Mesh("RightWall", "GarageMaterial", lights)
     panel_wall(right, (1500, 0, -700), (0, 0, 1), (0, 1, 0), 2200, 1200, 1, (150, 156, 170), (70, 72, 80))
     ceiling = Mesh("Ceiling", "GarageMaterial", lights)
-    ceiling.quad((-1500, 1200, -700), (1500, 1200, -700), (1500, 1200, 1500), (-1500, 1200, 1500), (46, 48, 54), steps=(6, 4))
+    ceiling.quad((-1500, 1200, -700), (1500, 1200, -700), (1500, 1200, 1500), (-1500, 1200, 1500), (46, 48, 54), steps=(6, 4),
+                 keep=garage_seen)
     for x in (-900, -300, 300, 900):
         for z in (-400, 200, 800):
             ceiling.quad((x - 150, 1195, z - 60), (x + 150, 1195, z - 60), (x + 150, 1195, z + 60), (x - 150, 1195, z + 60),
@@ -231,15 +275,13 @@ def garage():
         table.ring((0, 0), r, r + 6, 6.8, 40, (60, 62, 68))
     # Bezels round the wall screens.
     bezel = Mesh("ScreenBezels", "GarageMaterial", lights)
-    for (x0, x1, y0, y1) in ((350, 750, 240, 640), (-850, -450, 600, 1000)):
-        bezel.box((x0 - 24, y0 - 24, -700), (x1 + 24, y1 + 24, -697), (30, 30, 34))
+    for (x0, x1, y0, y1) in GARAGE_SCREENS:
+        bezel.box((x0 - GARAGE_BEZEL, y0 - GARAGE_BEZEL, -700), (x1 + GARAGE_BEZEL, y1 + GARAGE_BEZEL, -697), (30, 30, 34))
         bezel.box((x0 - 30, y0 - 34, -700), (x1 + 30, y0 - 26, -694), (120, 200, 255), emissive=True)
     bezel.box((-900, 486, 36), (-897, 844, 704), (30, 30, 34))
     bezel.box((-900, 476, 30), (-894, 484, 710), (120, 200, 255), emissive=True)
-    # Workbench, tool chest and a stack of tyres along the walls.
+    # A tool chest and a stack of tyres along the walls.
     furniture = Mesh("Furniture", "GarageMaterial", lights)
-    furniture.box((-1400, 0, -690), (-900, 90, -560), (110, 80, 55))
-    furniture.box((-1400, 90, -690), (-900, 100, -560), (160, 160, 165))
     furniture.box((-880, 0, -200), (-760, 110, 0), (190, 30, 28))
     for k in range(5):
         furniture.box((-878, 8 + k * 20, -2), (-762, 14 + k * 20, 2), (200, 200, 205))
@@ -252,10 +294,12 @@ def garage():
     add_node(scene, "Garage_Turntable", "Turntable")
     add_node(scene, "Garage_ScreenBezels", "ScreenBezels")
     add_node(scene, "Garage_Furniture", "Furniture")
-    # The stand-in car the menus' touch table names stays for its node, under the turntable.
+    # The stand-in car the menus' touch table names stays for its node, under the turntable, and is
+    # not drawn: no camera sees it there, and the touches pick it by its box.
     for n in scene["nodes"]:
         if n.get("name") == "MenuCar_node":
             n["translation"] = [0, -120, 0]
+            n["visible"] = False
     # The console: a dark stand instead of a plain block.
     for m in scene["meshes"]:
         if m["name"] == "ConsoleBox":

@@ -5,16 +5,21 @@
 #include "game/track/MenuSceneSupport.h"
 
 #include "race/ScriptManager.h"
+#include "render/GameSceneManager.h"
 #include "track/TrackScene.h"
 #include "render/TrackGridNode.h"
 
 #include "scene/CLightSceneNode.h"
+#include "scene/CTriangleSelector.h"
+#include "scene/IMeshSceneNode.h"
 #include "scene/ITriangleSelector.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace menu_scene_test {
@@ -69,6 +74,87 @@ TEST_F(GarageScene, TopLevelNodesAllNamedNodeLeaveNoGridNode) {
     EXPECT_EQ(scene.m_pExtraRoot, nullptr);
     EXPECT_NE(manager->getSceneNodeFromName("First_node"), nullptr);
     EXPECT_NE(manager->getSceneNodeFromName("Second_node"), nullptr);
+}
+
+// The garage's room as the scene file holds it: its walls, floor and ceiling close it on every
+// side but the front (z 1500), so from every place the garage's cameras stand or pass (the main
+// menu's, the car pages', the desk's and the moves between them) every look ends on the room's
+// own geometry, or leaves through the front; and no static triangle lies wholly beyond the side
+// wall (x -900) or the back wall (z -700), where no camera sees it.
+TEST_F(GarageScene, TheRoomIsClosedToEveryCameraAndHoldsNothingBeyondItsWalls) {
+    auto* scenes = dynamic_cast<GameSceneManager*>(game->GetSceneManager());
+    ASSERT_NE(scenes, nullptr);
+    ISceneNode* root = scenes->AddColladaScene(nullptr, "Garage.bdae", 0, nullptr, nullptr, nullptr, true);
+    ASSERT_NE(root, nullptr);
+    std::vector<zorvik::core::triangle3df> room;
+    for (ISceneNode* child : root->getChildren()) {
+        const char* name = child->getName();
+        auto* mesh = dynamic_cast<zorvik::scene::IMeshSceneNode*>(child);
+        // The static meshes: the top-level nodes the menu scene bakes (no "_node" in the name).
+        if (!mesh || !mesh->getMesh() || !name || std::strstr(name, "_node")) continue;
+        child->updateAbsolutePosition();
+        boost::intrusive_ptr<zorvik::scene::CTriangleSelector> selector(
+            new zorvik::scene::CTriangleSelector(mesh->getMesh(), child, false), false);
+        std::vector<zorvik::core::triangle3df> triangles(static_cast<size_t>(selector->getTriangleCount()));
+        zorvik::s32 count = 0;
+        const zorvik::core::matrix4& world = child->getAbsoluteTransformation();
+        selector->getTriangles(triangles.data(), static_cast<zorvik::s32>(triangles.size()), count, &world);
+        triangles.resize(static_cast<size_t>(count));
+        for (const auto& t : triangles) {
+            // Wholly beyond: on the far side, touching the wall's plane at most (the walls themselves
+            // lie in it).
+            auto beyond = [](float a, float b, float c, float wall) {
+                return std::max({a, b, c}) <= wall && std::min({a, b, c}) < wall;
+            };
+            EXPECT_FALSE(beyond(t.pointA.X, t.pointB.X, t.pointC.X, -900.f) ||
+                         beyond(t.pointA.Z, t.pointB.Z, t.pointC.Z, -700.f))
+                << name << " has a triangle beyond the walls at " << t.pointA.X << ", " << t.pointA.Y << ", "
+                << t.pointA.Z;
+        }
+        room.insert(room.end(), triangles.begin(), triangles.end());
+    }
+    ASSERT_GT(room.size(), 100u);
+
+    // The nearest hit of a ray (both faces), or a negative distance.
+    auto hit = [&room](const vector3df& from, const vector3df& dir) {
+        float nearest = -1.f;
+        for (const auto& t : room) {
+            const vector3df e1 = t.pointB - t.pointA, e2 = t.pointC - t.pointA;
+            const vector3df p = dir.crossProduct(e2);
+            const float det = e1.dotProduct(p);
+            if (std::fabs(det) < 1e-6f) continue;
+            const vector3df s = from - t.pointA;
+            const float u = s.dotProduct(p) / det;
+            const vector3df q = s.crossProduct(e1);
+            const float v = dir.dotProduct(q) / det;
+            const float d = e2.dotProduct(q) / det;
+            // A small margin: a look along the edge between two parts hits one of them.
+            if (u < -1e-4f || v < -1e-4f || u + v > 1.f + 1e-4f || d <= 0.f) continue;
+            if (nearest < 0.f || d < nearest) nearest = d;
+        }
+        return nearest;
+    };
+    // The clips' three places and the middles of the moves between them.
+    const vector3df places[] = {{0.f, 300.f, 1200.f}, {0.f, 150.f, 500.f}, {500.f, 100.f, 0.f},
+                                {0.f, 225.f, 850.f}, {250.f, 125.f, 250.f}};
+    for (const vector3df& from : places) {
+        for (int a = 0; a < 48; ++a) {
+            for (int b = -11; b <= 11; ++b) {
+                const float yaw = static_cast<float>(a) * 2.f * 3.14159265f / 48.f + 0.013f;
+                const float pitch = static_cast<float>(b) * 3.14159265f / 24.f + 0.007f;
+                const vector3df dir(std::cos(pitch) * std::sin(yaw), std::sin(pitch), -std::cos(pitch) * std::cos(yaw));
+                const float d = hit(from, dir);
+                if (d >= 0.f) continue;
+                // Nothing hit: the look must leave through the open front.
+                const float toFront = dir.Z > 0.f ? (1500.f - from.Z) / dir.Z : -1.f;
+                const vector3df out = from + dir * toFront;
+                EXPECT_TRUE(toFront > 0.f && out.X > -900.f && out.X < 1500.f && out.Y > 0.f && out.Y < 1200.f)
+                    << "a look from " << from.X << ", " << from.Y << ", " << from.Z << " towards " << dir.X << ", "
+                    << dir.Y << ", " << dir.Z << " leaves the room through a wall";
+            }
+        }
+    }
+    scenes->RemoveSceneNode(root, nullptr);
 }
 
 TEST_F(GarageScene, AFileThatDoesNotLoadLeavesAnEmptySceneWhoseCameraIsCreated) {
