@@ -450,8 +450,14 @@ TEST_P(TrackLookGame, TheStartLineRoadReadsBackTheSameUnbakedAsFromItsGridNode) 
     ASSERT_EQ(baked.size(), live.size());
     int worst = 0;
     EXPECT_EQ(differingPixels(baked, live, worst), 0u) << "worst difference " << worst;
-    // The road is there in both: under the view's lower middle, unlike the frame without it.
+    // The road is there in both: under the view's lower middle, unlike the frame without it. No
+    // ground is drawn under the road's middle, so that frame starts from a colour nothing draws.
     scene->m_pRenderNodeA->setVisible(false);
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(1.f, 0.f, 1.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     const Pixel nothing = at(draw(), sScreenWidth / 2, sScreenHeight - 6);
     scene->m_pRenderNodeA->setVisible(true);
     EXPECT_NE(at(baked, sScreenWidth / 2, sScreenHeight - 6), nothing);

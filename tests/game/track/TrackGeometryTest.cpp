@@ -8,13 +8,17 @@
 #include "collada/CSceneNodeAnimator.h"
 #include "collada/SSceneDocument.h"
 #include "scene/CTriangleSelector.h"
+#include "track/TrackGround.h"
 #include "track/TrackLayout.h"
 #include "track/TrackTables.h"
 #include "video/EVertexAttributes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace track_geometry_test {
@@ -139,6 +143,120 @@ TEST_F(SampleTrack, TheGroundLiesUnderTheFloorAndReachesBeyondTheBarriers) {
         for (float across : {-(s_floorHalf + 2000.f), s_floorHalf + 2000.f})
             EXPECT_FALSE(std::isnan(floorHeight(*ground, p + side * across))) << "no ground beside point " << i;
     }
+}
+
+namespace {
+
+// The drawn ground's triangles (the "terrain" mesh of the track scene), corners by index.
+struct DrawnGround {
+    std::vector<core::vector3df> Points;
+    std::vector<std::array<u32, 3>> Triangles;
+
+    explicit DrawnGround(scene::ISceneNode* node) {
+        collada::CMeshSceneNode* mesh = meshNodeBelow(node);
+        EXPECT_NE(mesh, nullptr);
+        if (!mesh) return;
+        for (u32 b = 0; b < mesh->getMesh()->getMeshBufferCount(); ++b) {
+            const scene::IMeshBuffer& buffer = *mesh->getMesh()->getMeshBuffer(b);
+            const u32 base = static_cast<u32>(Points.size());
+            for (const auto& p : readStream(buffer, video::EVA_POSITION)) Points.push_back({p[0], p[1], p[2]});
+            const std::vector<u32> indices = readIndices(buffer);
+            for (size_t k = 0; k + 2 < indices.size(); k += 3)
+                Triangles.push_back({base + indices[k], base + indices[k + 1], base + indices[k + 2]});
+        }
+    }
+
+    // The height of the drawn ground straight under (or over) the point, or NaN where none is drawn.
+    float heightAt(float x, float z) const {
+        for (const auto& t : Triangles) {
+            const core::vector3df &a = Points[t[0]], &b = Points[t[1]], &c = Points[t[2]];
+            if (x < std::min({a.X, b.X, c.X}) || x > std::max({a.X, b.X, c.X}) || z < std::min({a.Z, b.Z, c.Z}) ||
+                z > std::max({a.Z, b.Z, c.Z}))
+                continue;
+            const float det = (b.X - a.X) * (c.Z - a.Z) - (c.X - a.X) * (b.Z - a.Z);
+            if (det == 0.f) continue;
+            const float u = ((x - a.X) * (c.Z - a.Z) - (c.X - a.X) * (z - a.Z)) / det;
+            const float v = ((b.X - a.X) * (z - a.Z) - (x - a.X) * (b.Z - a.Z)) / det;
+            if (u < -1e-4f || v < -1e-4f || u + v > 1.f + 1e-4f) continue;
+            return a.Y + u * (b.Y - a.Y) + v * (c.Y - a.Y);
+        }
+        return NAN;
+    }
+};
+
+} // namespace
+
+// The drawn ground is the ground a car lands on, left out only where the floor hides it from every
+// camera: it stays under the floor's edges, beside the floor and under the whole floor around the
+// barriers' openings (where a car beside the floor can look under it), and is gone under the middle
+// of the floor elsewhere.
+TEST_F(SampleTrack, TheDrawnGroundIsTheGroundButUnderTheMiddleOfTheFloor) {
+    const boost::intrusive_ptr<scene::CTriangleSelector> ground = selector("Collision_Ground");
+    const DrawnGround drawn(Track->getSceneNodeFromName("terrain"));
+    ASSERT_FALSE(drawn.Triangles.empty());
+    const qxtools::track::TrackLayout& L = *s_layout;
+    const double F = L.FloorHalf;
+    int cut = 0, walledRows = 0, openRows = 0;
+    for (uint32_t i = 0; i < L.N; i += 3) {
+        bool nearOpening = false;
+        for (uint32_t k = 0; k <= 2 * qxtools::track::kGroundKeptRowsAroundOpening; ++k) {
+            const uint32_t row = (i + L.N - qxtools::track::kGroundKeptRowsAroundOpening + k) % L.N;
+            if (L.WallOpen[0][row] || L.WallOpen[1][row]) nearOpening = true;
+        }
+        (nearOpening ? openRows : walledRows) += 1;
+        for (const double lateral : {-(F + 2000), -(F + 200), -(F - 100), 0.0, F - 100, F + 200, F + 2000}) {
+            const qxtools::track::Vec3 p = L.floorPoint(i, lateral);
+            const float x = static_cast<float>(p.x), z = static_cast<float>(p.z);
+            const float drawnHeight = drawn.heightAt(x, z);
+            const bool shown = nearOpening || std::fabs(lateral) > F - qxtools::track::kGroundKeptInsideEdge;
+            if (std::isnan(drawnHeight)) {
+                EXPECT_FALSE(shown) << "no ground drawn at point " << i << " lateral " << lateral;
+                if (lateral == 0.0) ++cut;
+                continue;
+            }
+            const float height = floorHeight(*ground, core::vector3df(x, static_cast<float>(p.y), z));
+            ASSERT_FALSE(std::isnan(height)) << i << " " << lateral;
+            EXPECT_NEAR(drawnHeight, height, 0.5f) << "point " << i << " lateral " << lateral;
+        }
+    }
+    EXPECT_GT(openRows, 0);
+    EXPECT_GT(cut, walledRows * 9 / 10);
+}
+
+// Every side of a drawn ground triangle is shared with the triangle beside it (no vertex lies
+// inside another triangle's side, which would open cracks the sky shows through), but at the
+// grid's border and where the ground is left out under the floor.
+TEST_F(SampleTrack, TheDrawnGroundHasNoCracksWhereItShows) {
+    const DrawnGround drawn(Track->getSceneNodeFromName("terrain"));
+    ASSERT_FALSE(drawn.Triangles.empty());
+    const qxtools::track::TrackLayout& L = *s_layout;
+    float x0 = 1e30f, x1 = -1e30f, z0 = 1e30f, z1 = -1e30f;
+    for (const core::vector3df& p : drawn.Points) {
+        x0 = std::min(x0, p.X);
+        x1 = std::max(x1, p.X);
+        z0 = std::min(z0, p.Z);
+        z1 = std::max(z1, p.Z);
+    }
+    std::map<std::pair<u32, u32>, int> sides;
+    for (const auto& t : drawn.Triangles)
+        for (int k = 0; k < 3; ++k) ++sides[std::minmax(t[k], t[(k + 1) % 3])];
+    const auto hiddenOrBorder = [&](const core::vector3df& p) {
+        if (p.X == x0 || p.X == x1 || p.Z == z0 || p.Z == z1) return true;
+        double distance = 0;
+        L.nearestCentre({p.X, 0, p.Z}, &distance);
+        return distance < L.FloorHalf;
+    };
+    int open = 0;
+    for (const auto& [side, uses] : sides) {
+        EXPECT_LE(uses, 2);
+        if (uses == 2) continue;
+        ++open;
+        const core::vector3df &a = drawn.Points[side.first], &b = drawn.Points[side.second];
+        EXPECT_TRUE(hiddenOrBorder(a) && hiddenOrBorder(b) && hiddenOrBorder((a + b) / 2.f))
+            << "an open side from " << a.X << " " << a.Z << " to " << b.X << " " << b.Z;
+    }
+    // The ground is cut out under the floor, so it has open sides there.
+    EXPECT_GT(open, static_cast<int>(L.N));
 }
 
 TEST_F(SampleTrack, SceneFilesHoldTheNodesTheTrackLoaderLooksFor) {

@@ -4,6 +4,7 @@
 #include "ContentFolder.h"
 #include "scene/EffectCompiler.h"
 #include "track/TrackEffects.h"
+#include "track/TrackGround.h"
 #include "track/TrackLayout.h"
 #include "track/TrackMeshes.h"
 #include "track/TrackTextures.h"
@@ -327,6 +328,8 @@ double Generator::terrainAt(double x, double z) const {
 
 void Generator::terrainMesh(MeshBuilder& m) const {
     const uint32_t row = m_cells + 1;
+    std::vector<GroundVertex> grid;
+    grid.reserve(static_cast<size_t>(row) * row);
     for (uint32_t iz = 0; iz <= m_cells; ++iz)
         for (uint32_t ix = 0; ix <= m_cells; ++ix) {
             auto h = [&](uint32_t a, uint32_t b) {
@@ -337,13 +340,10 @@ void Generator::terrainMesh(MeshBuilder& m) const {
                                 h(ix, iz > 0 ? iz - 1 : 0) - h(ix, iz + 1)}
                                .normalized();
             const double variation = 0.85 + 0.2 * worldNoise(x, z, 3000.0, D.Seed + 3);
-            m.vertex({x, h(ix, iz), z}, n, x / 1500.0, z / 1500.0, tinted(D.GroundTint, light(n) * variation));
+            const Rgba c = tinted(D.GroundTint, light(n) * variation);
+            grid.push_back({{x, h(ix, iz), z}, n, {double(c[0]), double(c[1]), double(c[2]), double(c[3])}});
         }
-    for (uint32_t iz = 0; iz < m_cells; ++iz)
-        for (uint32_t ix = 0; ix < m_cells; ++ix) {
-            const uint32_t a = iz * row + ix;
-            m.quad("ground", a, a + 1, a + row + 1, a + row, kUp);
-        }
+    drawnGround(m, grid, m_cells, 1500.0, HiddenGround(L));
 }
 
 void Generator::trees(MeshBuilder& m) const {
