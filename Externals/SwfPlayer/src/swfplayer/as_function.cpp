@@ -256,11 +256,7 @@ void as_s_function::run_register_frame(as_environment* env, as_object* owner, in
         }
     }
     const int stack_size = env->stack_size();
-    // The body's end inside the buffer, as the generic entry takes it.
-    const int size = m_action_buffer.size();
-    if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
-        s_frame_executor(m_action_buffer, env, m_start_pc, m_length > size - m_start_pc ? size : m_start_pc + m_length,
-                         result, m_with_stack, reg_base, frame_count, owner);
+    s_frame_executor(*this, env, result, reg_base, frame_count, owner);
     if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
     // A body that defined no local leaves its barrier a counted one, the innermost: only it goes.
     if (env->m_pending_barriers > 0 && env->local_frame_size() == frame_size + 1)
@@ -301,12 +297,7 @@ template <class ArgAt>
         }
         const int stack_size = env->stack_size();
         if (s_frame_executor) {
-            // The body's end inside the buffer, as the generic entry takes it.
-            const int size = m_action_buffer.size();
-            if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
-                s_frame_executor(m_action_buffer, env, m_start_pc,
-                                 m_length > size - m_start_pc ? size : m_start_pc + m_length, result, m_with_stack,
-                                 env->local_register_count() - 1, frame_count, nullptr);
+            s_frame_executor(*this, env, result, env->local_register_count() - 1, frame_count, nullptr);
         } else if (s_executor) {
             // Another body executor finds the frame through its record.
             env->m_register_frames.push_back(frame_count);

@@ -818,13 +818,14 @@ void action_run::do_set_member() {
         smart_ptr<as_object> hold(obj);
         const as_value& name = s(1);
         as_value value = s(0);
-        rt_string scratch;
         // An index write the object refuses keeps the value as the member named by the number's text.
         // A string value's text lives outside the stack slot (interned, counted or owned), so it
         // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
-            if (!obj->set_indexed_member(to_int(name.get_number()), value))
+            if (!obj->set_indexed_member(to_int(name.get_number()), value)) {
+                rt_string scratch;
                 obj->set_member(name.convert_to_string(scratch), value);
+            }
         } else if (name.is_string()) {
             obj->set_member(name.to_tu_string(), value);
         } else {
@@ -1052,9 +1053,20 @@ void action_run::run() {
 
     AS_START_ACTION();
 
-op_arithmetic:
+op_arithmetic: {
+    // Two numbers, the common case, are worked on in place (nothing to convert, no script to run).
+    AS_NEED(2);
+    as_value& a = at(stack, 1);
+    const as_value& b = at(stack, 0);
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get_number(), y = b.get_number();
+        a.set_double(code == 0x0A ? x + y : code == 0x0B ? x - y : code == 0x0C ? x * y : x / y);
+        stack.pop_back();
+        AS_NEXT_ACTION();
+    }
     binary_number(code);
     AS_NEXT_ACTION();
+}
 
 op_equals:
     AS_NEED(2);
@@ -1076,14 +1088,15 @@ op_pop:
 
 op_get_variable:
     AS_NEED(1);
-    s(0) = m_env->get_variable(s(0).to_tu_string(), *m_with);
+    // The read comes first (a getter may move the stack); the slot is taken after it.
+    at(stack, 0) = m_env->get_variable(at(stack, 0).to_tu_string(), *m_with);
     AS_CHECKED_NEXT_ACTION();
 
 op_define_local:
     AS_NEED(2);
-    if (!s(0).is_property()) {
+    if (!at(stack, 0).is_property()) {
         // Setting a local runs no script: the operands can be read in place.
-        m_env->set_local(s(1).to_tu_string(), s(0));
+        m_env->set_local(at(stack, 1).to_tu_string(), at(stack, 0));
     } else {
         as_value v = s(0);
         rt_string name = s(1).to_tu_string();
@@ -1201,7 +1214,7 @@ op_push: {
             q += 2;
         } else if (type == 7) {
             if (q + 5 > end) break;
-            stack.push_back(as_value(static_cast<double>(static_cast<std::int32_t>(read_u32(d, q + 1)))));
+            stack.push_default().set_double(static_cast<std::int32_t>(read_u32(d, q + 1)));
             q += 5;
         } else if (type == 10) {
             if (q + 3 > end) break;
@@ -1211,8 +1224,7 @@ op_push: {
             const rt_string* text = table[index];
             const int skip = text->length() + 1;
             if (skip < 2 || q + 1 + skip > end) break;
-            stack.push_back(as_value());
-            stack.back().set_string_copy(*text);
+            stack.push_default().set_string_copy(*text);
             q += 1 + skip;
         } else {
             break;
@@ -1693,10 +1705,16 @@ void execute_held(const action_buffer& ab, as_environment* env, int start_pc, in
     run.run();
 }
 
-// A registers-only function body (as_frame_executor): the function checked the range, holds the
-// bytes and made the frame.
-void execute_frame(const action_buffer& ab, as_environment* env, int start_pc, int stop, as_value* retval,
-                   const with_stack& with, int reg_base, int reg_count, as_object* held) {
+// A registers-only function body (as_frame_executor): the function holds the bytes and made the
+// frame. A body outside its buffer (its end taken as the generic entry takes it) runs nothing.
+void execute_frame(const as_s_function& fn, as_environment* env, as_value* retval, int reg_base, int reg_count,
+                   as_object* held) {
+    const action_buffer& ab = fn.get_action_buffer();
+    const int size = ab.size();
+    const int start_pc = fn.get_start_pc();
+    const int length = fn.get_length();
+    if (start_pc < 0 || start_pc >= size || length <= 0) return;
+    const int stop = length > size - start_pc ? size : start_pc + length;
     player* p = env->get_player();
     script_state& st = state_of(p);
     if (st.m_stopped) return;
@@ -1705,7 +1723,7 @@ void execute_frame(const action_buffer& ab, as_environment* env, int start_pc, i
         return;
     }
     run_depth_guard depth(st);
-    action_run run(ab, env, p, st, start_pc, stop, retval, with, reg_base, reg_count, held);
+    action_run run(ab, env, p, st, start_pc, stop, retval, fn.get_with_stack(), reg_base, reg_count, held);
     run.run();
 }
 
