@@ -125,7 +125,6 @@ public:
                as_value* retval, const with_stack& with, bool is_function2)
         : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start),
           m_stop(stop), m_retval(retval), m_with(&with), m_function2(is_function2), m_base(env->stack_size()) {
-        // Most runs start outside any with block: nothing to copy.
         if (is_function2 && !env->m_register_frames.empty()) {
             m_reg_count = env->m_register_frames.back();
             m_reg_base = env->m_local_register.size() - 1;
@@ -186,8 +185,8 @@ private:
 
     // Register n of the run: of the function's own frame (which every call made while it runs has
     // dropped again by the time it returns, so its place in the register stack stays put), or one
-    // of the four global ones.
-    // A run outside a function has no frame (m_reg_count 0), so the frame's test comes first.
+    // of the four global ones. A run outside a function has no frame (m_reg_count 0), so the
+    // frame's test comes first.
     as_value* register_at(int n) {
         if (static_cast<unsigned>(n) < static_cast<unsigned>(m_reg_count))
             return m_env->m_local_register.data() + (m_reg_base - n);
@@ -1261,8 +1260,11 @@ op_branch: {
 op_other:
     switch (code) {
         case 0x00:
-            // End: the run stops and keeps the target the actions set.
-            goto ended;
+            // End: the run stops and keeps the target the actions set (the end puts back the
+            // target it finds, which the environment holds).
+            m_entry_target = m_env->get_target_object();
+            next = m_stop;
+            break;
         case 0x04:
         case 0x05:
             if (character* t = target()) {
@@ -1674,7 +1676,6 @@ over_stack:
     m_env->set_stack_size(m_base);
 finished:
     m_env->set_target(m_entry_target);
-ended:;
 }
 
 void run_buffer(action_buffer* buffer, as_environment* env) {
