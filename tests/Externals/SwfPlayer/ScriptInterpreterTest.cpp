@@ -458,6 +458,44 @@ TEST_F(ActionInterpreter, PushGivesEveryItemKindInOrderOnEveryRun) {
     env->set_stack_size(0);
 }
 
+// Modulo gives the float remainder bit for bit (the sign of a zero result included) whatever the
+// operands: integers of every sign, ones past 32 bits, fractions, infinities, NaN; a zero divisor
+// gives undefined.
+TEST_F(ActionInterpreter, ModuloGivesTheFloatRemainderOfEveryOperandPair) {
+    const double inf = INFINITY;
+    const double nan = NAN;
+    const double pairs[][2] = {
+        {7, 3}, {-7, 3}, {7, -3}, {-7, -3}, {-4, 2}, {4, -2}, {0, 5}, {-0.0, 5}, {6.5, 2}, {7, 2.5},
+        {2147483647, 2}, {-2147483648.0, 3}, {-2147483648.0, -1}, {2147483648.0, 3}, {3e9, -7}, {1e300, 3},
+        {9007199254740993.0, 10}, {inf, 3}, {5, inf}, {-5, -inf}, {nan, 3}, {5, nan}, {5, 0}, {5, -0.0},
+        {10007, 10007}, {-1, 2147483647}};
+    for (const auto& pair : pairs) {
+        const double b = pair[0], a = pair[1];
+        SCOPED_TRACE(std::to_string(b) + " % " + std::to_string(a));
+        m_root->root_clip()->set_member(rt_string("b"), as_value(b));
+        m_root->root_clip()->set_member(rt_string("a"), as_value(a));
+        env->set_stack_size(0);
+        action_buffer ab;
+        run(ab, "Push \"b\"\nGetVariable\nPush \"a\"\nGetVariable\nModulo");
+        ASSERT_EQ(env->stack_size(), 1);
+        const as_value& r = env->top(0);
+        if (a == 0) {
+            EXPECT_TRUE(r.is_undefined());
+            continue;
+        }
+        ASSERT_TRUE(r.is_number());
+        const double expected = std::fmod(b, a);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(r.get_number()));
+        } else {
+            EXPECT_EQ(r.get_number(), expected);
+            EXPECT_EQ(std::signbit(r.get_number()), std::signbit(expected));
+        }
+    }
+    env->set_stack_size(0);
+    EXPECT_EQ(take_log(), "");
+}
+
 // A call's registers and locals hold its arguments only while it runs: every kind of frame,
 // also nested ones of the same function, lets them go when it returns.
 TEST_F(ActionInterpreter, CallsLetTheirFramesValuesGoWhenTheyReturn) {

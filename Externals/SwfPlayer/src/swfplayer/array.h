@@ -94,9 +94,10 @@ public:
     void shrink(int count) {
         if (count > m_size) count = m_size;
         if (count <= 0) return;
+        T* p = m_buffer + m_size;
         m_size -= count;
-        T* const b = m_buffer + m_size;
-        for (int i = count - 1; i >= 0; i--) b[i].~T();
+        T* const stop = p - count;
+        while (p != stop) (--p)->~T();
     }
     // Inline everywhere: the interpreter's loop drops values in most actions.
     [[gnu::always_inline]] void pop_back() {

@@ -165,7 +165,7 @@ struct function_less {
     as_s_function* script = nullptr;
     bool given_up = false;
     bool operator()(int a, int b) {
-        if (given_up) return false;
+        // Once the budget has run out scripts stay stopped, so every later spend fails as well.
         if (!spend_script_action(state)) {
             given_up = true;
             return false;

@@ -206,7 +206,7 @@ void as_s_function::call(const fn_call& fn) {
     smart_ptr<as_object> owner_hold(owner);
     auto arg = [&fn](int i) -> const as_value& { return fn.arg(i); };
     if (m_register_params && s_frame_executor)
-        run_register_frame(env, fn.nargs, arg, fn.result);
+        run_register_frame(env, owner, fn.nargs, arg, fn.result);
     else
         run_frame(env, fn.this_ptr, fn.nargs, arg, fn.result);
 }
@@ -226,13 +226,14 @@ void as_s_function::call_with(as_environment* env, as_object* this_ptr, const as
     smart_ptr<as_object> owner_hold(owner);
     auto arg = [args](int i) -> const as_value& { return *args[i]; };
     if (m_register_params && s_frame_executor)
-        run_register_frame(env, nargs, arg, result);
+        run_register_frame(env, owner, nargs, arg, result);
     else
         run_frame(env, this_ptr, nargs, arg, result);
 }
 
 template <class ArgAt>
-void as_s_function::run_register_frame(as_environment* env, int nargs, const ArgAt& arg, as_value* result) {
+void as_s_function::run_register_frame(as_environment* env, as_object* owner, int nargs, const ArgAt& arg,
+                                       as_value* result) {
     // The common compiled form: the arguments go into registers, nothing else is made, and the
     // interpreter is handed the frame as it lies (no frame record, no range checks).
     const int frame_size = env->local_frame_size();
@@ -255,13 +256,13 @@ void as_s_function::run_register_frame(as_environment* env, int nargs, const Arg
         }
     }
     const int stack_size = env->stack_size();
-    // The body's end inside the buffer, as the generic entry takes it.
-    const int size = m_action_buffer.size();
-    if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
-        s_frame_executor(m_action_buffer, env, m_start_pc, m_length > size - m_start_pc ? size : m_start_pc + m_length,
-                         result, m_with_stack, reg_base, frame_count);
+    s_frame_executor(*this, env, result, reg_base, frame_count, owner);
     if (env->stack_size() != stack_size) env->set_stack_size(stack_size);
-    env->pop_locals_to(frame_size);
+    // A body that defined no local leaves its barrier a counted one, the innermost: only it goes.
+    if (env->m_pending_barriers > 0 && env->local_frame_size() == frame_size + 1)
+        env->m_pending_barriers--;
+    else
+        env->pop_locals_to(frame_size);
     env->drop_frame_registers(frame_count);
 }
 
@@ -296,12 +297,7 @@ template <class ArgAt>
         }
         const int stack_size = env->stack_size();
         if (s_frame_executor) {
-            // The body's end inside the buffer, as the generic entry takes it.
-            const int size = m_action_buffer.size();
-            if (m_start_pc >= 0 && m_start_pc < size && m_length > 0)
-                s_frame_executor(m_action_buffer, env, m_start_pc,
-                                 m_length > size - m_start_pc ? size : m_start_pc + m_length, result, m_with_stack,
-                                 env->local_register_count() - 1, frame_count);
+            s_frame_executor(*this, env, result, env->local_register_count() - 1, frame_count, nullptr);
         } else if (s_executor) {
             // Another body executor finds the frame through its record.
             env->m_register_frames.push_back(frame_count);

@@ -109,7 +109,7 @@ private:
     void run_frame(as_environment* env, as_object* this_ptr, int nargs, const ArgAt& arg, as_value* result);
     // The frame of a registers-only body whose parameters all go into its registers.
     template <class ArgAt>
-    void run_register_frame(as_environment* env, int nargs, const ArgAt& arg, as_value* result);
+    void run_register_frame(as_environment* env, as_object* owner, int nargs, const ArgAt& arg, as_value* result);
     // A DefineFunction2 body that suppresses this, arguments and super and preloads nothing:
     // its frame is its registers alone.
     void update_frame_kind();
@@ -146,12 +146,12 @@ typedef void (*as_body_executor)(const action_buffer& ab, as_environment* env, i
 void set_body_executor(as_body_executor executor);
 as_body_executor get_body_executor();
 
-// The interpreter's entry for a registers-only body: stop is the body's end inside the buffer and
-// the frame's reg_count registers lie at reg_base downwards (register n at reg_base - n) in the
-// environment's register stack. Set after the body executor it goes with (setting a body executor
-// clears it).
-typedef void (*as_frame_executor)(const action_buffer& ab, as_environment* env, int start_pc, int stop,
-                                  as_value* retval, const with_stack& with, int reg_base, int reg_count);
+// The interpreter's entry for the registers-only body of fn (which the caller holds, with its
+// bytes): the frame's reg_count registers lie at reg_base downwards (register n at reg_base - n) in
+// the environment's register stack; held is an object the caller holds until the run has returned
+// (or null). Set after the body executor it goes with (setting a body executor clears it).
+typedef void (*as_frame_executor)(const as_s_function& fn, as_environment* env, as_value* retval, int reg_base,
+                                  int reg_count, as_object* held);
 void set_frame_executor(as_frame_executor executor);
 
 // The Array class makes the "arguments" objects of DefineFunction2 bodies; it installs its maker here.

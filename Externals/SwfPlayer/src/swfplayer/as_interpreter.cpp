@@ -10,11 +10,13 @@
 #include "swfplayer/sound_handler.h"
 #include "swfplayer/standard_properties.h"
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,11 +54,41 @@ std::uint32_t to_uint_saturated(double d) {
     return static_cast<std::uint32_t>(d);
 }
 
-int read_u16(const unsigned char* d, int pos) { return d[pos] | (d[pos + 1] << 8); }
+// fmod, with integers of 32 bits (the common case: counters, indices) worked out exactly by the
+// integer remainder; the result takes the dividend's sign, a zero one included.
+double remainder_of(double b, double a) {
+    const bool small = b >= -2147483648.0 && b <= 2147483647.0 && a >= -2147483648.0 && a <= 2147483647.0;
+    if (small) {
+        const std::int64_t x = static_cast<std::int64_t>(b);
+        const std::int64_t y = static_cast<std::int64_t>(a);
+        if (static_cast<double>(x) == b && static_cast<double>(y) == a && y != 0) {
+            const std::int64_t r = x % y;
+            return r == 0 && std::signbit(b) ? -0.0 : static_cast<double>(r);
+        }
+    }
+    return std::fmod(b, a);
+}
+
+// Little-endian fields: one load on a little-endian machine (every record length is one).
+int read_u16(const unsigned char* d, int pos) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t v;
+        std::memcpy(&v, d + pos, sizeof(v));
+        return v;
+    } else {
+        return d[pos] | (d[pos + 1] << 8);
+    }
+}
 
 std::uint32_t read_u32(const unsigned char* d, int pos) {
-    return static_cast<std::uint32_t>(d[pos]) | (static_cast<std::uint32_t>(d[pos + 1]) << 8) |
-           (static_cast<std::uint32_t>(d[pos + 2]) << 16) | (static_cast<std::uint32_t>(d[pos + 3]) << 24);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t v;
+        std::memcpy(&v, d + pos, sizeof(v));
+        return v;
+    } else {
+        return static_cast<std::uint32_t>(d[pos]) | (static_cast<std::uint32_t>(d[pos + 1]) << 8) |
+               (static_cast<std::uint32_t>(d[pos + 2]) << 16) | (static_cast<std::uint32_t>(d[pos + 3]) << 24);
+    }
 }
 
 // A zero-terminated string of the data [pos, end): its length, or -1 when the terminator is missing.
@@ -71,6 +103,9 @@ rt_string read_string(const unsigned char* d, int pos, int end) {
     if (length < 0) length = end > pos ? end - pos : 0;
     return rt_string(reinterpret_cast<const char*>(d) + pos, length);
 }
+
+// The this value of calls without a this object; never written.
+const as_value k_null_value(nullptr);
 
 script_state& state_of(player* p) {
     thread_local script_state s_detached;
@@ -89,21 +124,18 @@ public:
     action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
                as_value* retval, const with_stack& with, bool is_function2)
         : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start),
-          m_stop(stop), m_retval(retval), m_function2(is_function2), m_base(env->stack_size()) {
-        // Most runs start outside any with block: nothing to copy.
-        if (!with.empty()) m_with = with;
+          m_stop(stop), m_retval(retval), m_with(&with), m_function2(is_function2), m_base(env->stack_size()) {
         if (is_function2 && !env->m_register_frames.empty()) {
             m_reg_count = env->m_register_frames.back();
             m_reg_base = env->m_local_register.size() - 1;
         }
     }
-    // A registers-only function body whose frame lies at reg_base.
+    // A registers-only function body whose frame lies at reg_base; held stays alive for the run.
     action_run(const action_buffer& ab, as_environment* env, player* p, script_state& state, int start, int stop,
-               as_value* retval, const with_stack& with, int reg_base, int reg_count)
+               as_value* retval, const with_stack& with, int reg_base, int reg_count, as_object* held)
         : m_ab(ab), m_env(env), m_player(p), m_state(state), m_start(start), m_stop(stop), m_retval(retval),
-          m_function2(true), m_base(env->stack_size()), m_reg_base(reg_base), m_reg_count(reg_count) {
-        if (!with.empty()) m_with = with;
-    }
+          m_with(&with), m_function2(true), m_base(env->stack_size()), m_held(held), m_reg_base(reg_base),
+          m_reg_count(reg_count) {}
 
     void run();
 
@@ -153,12 +185,12 @@ private:
 
     // Register n of the run: of the function's own frame (which every call made while it runs has
     // dropped again by the time it returns, so its place in the register stack stays put), or one
-    // of the four global ones.
+    // of the four global ones. A run outside a function has no frame (m_reg_count 0), so the
+    // frame's test comes first.
     as_value* register_at(int n) {
-        if (!m_function2) return m_env->global_register(n);
-        return static_cast<unsigned>(n) < static_cast<unsigned>(m_reg_count)
-                   ? m_env->m_local_register.data() + (m_reg_base - n)
-                   : nullptr;
+        if (static_cast<unsigned>(n) < static_cast<unsigned>(m_reg_count))
+            return m_env->m_local_register.data() + (m_reg_base - n);
+        return m_function2 ? nullptr : m_env->global_register(n);
     }
     void binary_number(int code);
     void do_push(int data, int end);
@@ -194,10 +226,23 @@ private:
     int m_start;
     int m_stop;
     as_value* m_retval;
-    with_stack m_with;
+    // The with blocks the run is in: the ones it was given (a function's, which its caller holds,
+    // or the caller's own for the call), until the run enters or leaves one and works on its own
+    // copy.
+    const with_stack* m_with;
+    std::optional<with_stack> m_own_with;
+    with_stack& own_with() {
+        if (!m_own_with) {
+            m_own_with.emplace(*m_with);
+            m_with = &*m_own_with;
+        }
+        return *m_own_with;
+    }
     bool m_function2;
     int m_base;
-    // The target the run started with (held by the run), read only by SetTarget.
+    // An object the caller holds for the whole run (the clip whose environment a call runs in).
+    as_object* m_held = nullptr;
+    // The target the run started with (alive for the run), read only by SetTarget.
     as_object* m_entry_target = nullptr;
     // Where the function's register frame lies: register 0's index and the frame's size.
     int m_reg_base = 0;
@@ -209,6 +254,18 @@ private:
 
 void action_run::binary_number(int code) {
     need(2);
+    {
+        // Two numbers, the common case, are worked on in place (nothing to convert).
+        array<as_value>& stack = m_env->m_stack;
+        as_value& left = at(stack, 1);
+        const as_value& right = at(stack, 0);
+        if (left.is_number() && right.is_number()) {
+            const double x = left.get_number(), y = right.get_number();
+            left.set_double(code == 0x0A ? x + y : code == 0x0B ? x - y : code == 0x0C ? x * y : x / y);
+            stack.pop_back();
+            return;
+        }
+    }
     double b = s(0).to_number();
     double a = s(1).to_number();
     double r = 0;
@@ -516,9 +573,9 @@ void action_run::do_call_function() {
         name_text = &name_ref->to_tu_string();
         const rt_string& name = *name_text;
         int with_index = -1;
-        function = m_env->get_variable(name, m_with, &with_index);
-        if (with_index >= 0 && with_index < m_with.size()) {
-            as_object* with_obj = m_with[with_index].m_object.get_ptr();
+        function = m_env->get_variable(name, *m_with, &with_index);
+        if (with_index >= 0 && with_index < m_with->size()) {
+            as_object* with_obj = (*m_with)[with_index].m_object.get_ptr();
             if (with_obj && with_obj->is(AS_CHARACTER)) {
                 saved_target = m_env->get_target_object();
                 target_changed = true;
@@ -545,10 +602,16 @@ void action_run::do_call_function() {
         log_error("error in call_function: '%s' is not a function\n", name_text->c_str());
     as_value result;
     if (callee) {
-        // What call_method does, for a value already known to be a function.
-        smart_ptr<as_object> callee_hold(callee);
-        const as_value this_value(this_obj);
-        fn_call fn(&result, this_obj, &this_value, m_env, nargs, top_index() - 2, name_text->c_str());
+        // What call_method does, for a value already known to be a function (only an object value
+        // gives one, so the value holds the callee). A call without a this object hands over the
+        // shared null value.
+        as_value this_value;
+        const as_value* this_ref = &k_null_value;
+        if (this_obj) {
+            this_value.set_as_object(this_obj);
+            this_ref = &this_value;
+        }
+        fn_call fn(&result, this_obj, this_ref, m_env, nargs, top_index() - 2, name_text->c_str());
         static_cast<as_function*>(callee)->call(fn);
     }
     if (target_changed) m_env->set_target(saved_target.get_ptr());
@@ -570,8 +633,8 @@ void action_run::do_call_method() {
     as_value result;
     if (object.get_member(name, &method)) {
         if (as_object* callee = method.to_function()) {
-            // What call_method does, for a value already known to be a function.
-            smart_ptr<as_object> callee_hold(callee);
+            // What call_method does, for a value already known to be a function (held by the
+            // method value).
             fn_call fn(&result, object.to_object(), &object, m_env, nargs, first, name.c_str());
             static_cast<as_function*>(callee)->call(fn);
         }
@@ -602,7 +665,7 @@ void action_run::do_new_object() {
     as_value name_value = m_env->pop();
     int nargs = clamp_count(m_env->pop().to_number(), 0);
     rt_string scratch;
-    as_value ctor = m_env->get_variable(name_value.convert_to_string(scratch), m_with);
+    as_value ctor = m_env->get_variable(name_value.convert_to_string(scratch), *m_with);
     as_object* ctor_obj = ctor.to_object();
     as_value result;
     if (ctor_obj && ctor_obj->is(AS_C_FUNCTION)) {
@@ -667,7 +730,7 @@ void action_run::do_new_method() {
 void action_run::do_init_array() {
     need(1);
     const int n = clamp_count(s(0).to_number(), 1);
-    as_value array_ctor = m_env->get_variable("Array", m_with);
+    as_value array_ctor = m_env->get_variable("Array", *m_with);
     as_object* ctor = array_ctor.to_object();
     if (ctor && ctor->is(AS_C_FUNCTION)) {
         // The literal form: the constructor takes the count and the elements from the stack; the
@@ -754,13 +817,14 @@ void action_run::do_set_member() {
         smart_ptr<as_object> hold(obj);
         const as_value& name = s(1);
         as_value value = s(0);
-        rt_string scratch;
         // An index write the object refuses keeps the value as the member named by the number's text.
         // A string value's text lives outside the stack slot (interned, counted or owned), so it
         // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
-            if (!obj->set_indexed_member(to_int(name.get_number()), value))
+            if (!obj->set_indexed_member(to_int(name.get_number()), value)) {
+                rt_string scratch;
                 obj->set_member(name.convert_to_string(scratch), value);
+            }
         } else if (name.is_string()) {
             obj->set_member(name.to_tu_string(), value);
         } else {
@@ -789,7 +853,7 @@ void action_run::do_delete2() {
     need(1);
     rt_string name = s(0).to_tu_string();
     bool deleted = false;
-    if (!m_env->lookup_variable(name, m_with).is_undefined()) {
+    if (!m_env->lookup_variable(name, *m_with).is_undefined()) {
         int local = m_env->find_local(name, true);
         if (local >= 0) {
             m_env->local_at(local).m_value.set_undefined();
@@ -809,7 +873,7 @@ void action_run::do_clone_sprite() {
     as_object* source = s(2).to_object();
     if (!source || !source->is(AS_CHARACTER)) {
         rt_string scratch;
-        as_value named = m_env->get_variable(s(2).convert_to_string(scratch), m_with);
+        as_value named = m_env->get_variable(s(2).convert_to_string(scratch), *m_with);
         source = named.to_object();
         if (source && !source->is(AS_CHARACTER)) source = nullptr;
     }
@@ -899,8 +963,11 @@ constexpr hot_table k_hot;
 
 void action_run::run() {
     const unsigned char* d = m_ab.data();
-    smart_ptr<as_object> entry_target(m_env->get_target_object());
-    m_entry_target = entry_target.get_ptr();
+    // The entry target is put back at the end, whatever the actions set: the run holds it unless
+    // its caller does.
+    m_entry_target = m_env->get_target_object();
+    smart_ptr<as_object> entry_target;
+    if (m_entry_target != m_held) entry_target = m_entry_target;
 
     // Each handler ends by starting the next action itself (one indirect jump per handler,
     // which the branch predictor tells apart).
@@ -911,19 +978,27 @@ void action_run::run() {
         &&op_call_method, &&op_store_register, &&op_push,   &&op_branch,
     };
     static_assert(sizeof(s_handlers) / sizeof(s_handlers[0]) == HOT_BRANCH + 1, "a handler per hot action");
+    // The handler of each action code, so that starting an action reads one table.
+    struct dispatch_table {
+        void* handler[256];
+    };
+    static const dispatch_table s_dispatch = [] {
+        dispatch_table t;
+        for (int c = 0; c < 256; c++) t.handler[c] = s_handlers[k_hot.kind[c]];
+        return t;
+    }();
 
     int pc = m_start;
     int code = 0;
     int next = pc;
     int data = pc;
     int end = pc;
-    bool restore_target = true;
     // Read by every action: kept here rather than reached through the run.
     const int stop = m_stop;
     // The first position where the run must look up: its end or the end of the innermost with
     // block (the run's with stack changes only at With and when blocks end).
     auto limit_of = [this, stop] {
-        const int with_end = m_with.empty() ? INT_MAX : m_with.back().m_block_end_pc;
+        const int with_end = m_with->empty() ? INT_MAX : m_with->back().m_block_end_pc;
         return with_end < stop ? with_end : stop;
     };
     int limit = limit_of();
@@ -938,7 +1013,7 @@ void action_run::run() {
     do {                                                                                               \
         if (pc >= limit) {                                                                             \
             if (pc >= stop) goto finished;                                                             \
-            while (m_with.size() > 0 && m_with.back().m_block_end_pc <= pc) m_with.pop_back();         \
+            while (m_with->size() > 0 && m_with->back().m_block_end_pc <= pc) own_with().pop_back();   \
             limit = limit_of();                                                                        \
         }                                                                                              \
         if (++st.m_action_count > st.m_action_budget) goto over_budget;                                \
@@ -953,7 +1028,7 @@ void action_run::run() {
             next = end;                                                                                \
             if (end > stop) goto past_end;                                                             \
         }                                                                                              \
-        goto* s_handlers[k_hot.kind[code]];                                                            \
+        goto* s_dispatch.handler[code];                                                                \
     } while (0)
     // Goes on with the next action; after an action that can grow the stack, the stack limit is
     // checked first (the others leave the stack no larger than they found it, but for the few
@@ -969,20 +1044,37 @@ void action_run::run() {
         AS_NEXT_ACTION();                                                                              \
     } while (0)
 
+    // need() through the loop's own reference to the stack.
+#define AS_NEED(n)                                                                                     \
+    do {                                                                                               \
+        if (stack.size() - m_base < (n)) fill_missing(n);                                              \
+    } while (0)
+
     AS_START_ACTION();
 
-op_arithmetic:
+op_arithmetic: {
+    // Two numbers, the common case, are worked on in place (nothing to convert, no script to run).
+    AS_NEED(2);
+    as_value& a = at(stack, 1);
+    const as_value& b = at(stack, 0);
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get_number(), y = b.get_number();
+        a.set_double(code == 0x0A ? x + y : code == 0x0B ? x - y : code == 0x0C ? x * y : x / y);
+        stack.pop_back();
+        AS_NEXT_ACTION();
+    }
     binary_number(code);
     AS_NEXT_ACTION();
+}
 
 op_equals:
-    need(2);
+    AS_NEED(2);
     s(1).set_bool(s(1).equals(s(0)));
     drop(1);
     AS_NEXT_ACTION();
 
 op_not:
-    need(1);
+    AS_NEED(1);
     {
         as_value& v = at(stack, 0);
         v.set_bool(!v.to_bool());
@@ -994,15 +1086,16 @@ op_pop:
     AS_NEXT_ACTION();
 
 op_get_variable:
-    need(1);
-    s(0) = m_env->get_variable(s(0).to_tu_string(), m_with);
+    AS_NEED(1);
+    // The read comes first (a getter may move the stack); the slot is taken after it.
+    at(stack, 0) = m_env->get_variable(at(stack, 0).to_tu_string(), *m_with);
     AS_CHECKED_NEXT_ACTION();
 
 op_define_local:
-    need(2);
-    if (!s(0).is_property()) {
+    AS_NEED(2);
+    if (!at(stack, 0).is_property()) {
         // Setting a local runs no script: the operands can be read in place.
-        m_env->set_local(s(1).to_tu_string(), s(0));
+        m_env->set_local(at(stack, 1).to_tu_string(), at(stack, 0));
     } else {
         as_value v = s(0);
         rt_string name = s(1).to_tu_string();
@@ -1016,14 +1109,14 @@ op_call_function:
     AS_CHECKED_NEXT_ACTION();
 
 op_return:
-    need(1);
+    AS_NEED(1);
     if (m_retval) take_result(*m_retval, stack.back());
     stack.pop_back();
-    next = m_stop;
-    AS_NEXT_ACTION();
+    // What the next start would find: the end of the run.
+    goto finished;
 
 op_add2: {
-    need(2);
+    AS_NEED(2);
     as_value& b = at(stack, 0);
     as_value& a = at(stack, 1);
     if (a.is_number() && b.is_number()) {
@@ -1038,7 +1131,7 @@ op_add2: {
 }
 
 op_compare: {
-    need(2);
+    AS_NEED(2);
     bool r;
     {
         // Two numbers, the common case, are compared in place.
@@ -1064,7 +1157,7 @@ op_compare: {
 }
 
 op_duplicate:
-    need(1);
+    AS_NEED(1);
     {
         as_value v = s(0);
         m_env->push(std::move(v));
@@ -1080,7 +1173,7 @@ op_set_member:
     AS_CHECKED_NEXT_ACTION();
 
 op_increment: {
-    need(1);
+    AS_NEED(1);
     as_value& v = at(stack, 0);
     v.set_double(v.to_number() + (code == 0x50 ? 1 : -1));
     AS_NEXT_ACTION();
@@ -1091,7 +1184,7 @@ op_call_method:
     AS_CHECKED_NEXT_ACTION();
 
 op_store_register:
-    need(1);
+    AS_NEED(1);
     if (data < end) {
         if (as_value* r = register_at(d[data]))
             *r = at(stack, 0);
@@ -1109,13 +1202,18 @@ op_push: {
         const int type = d[q];
         if (type == 4) {
             if (q + 2 > end) break;
-            const as_value* r = register_at(d[q + 1]);
-            if (!r) break;
+            // A register of the frame, else a global one (or none: do_push says so).
+            const unsigned n = d[q + 1];
+            const as_value* r;
+            if (n < static_cast<unsigned>(m_reg_count))
+                r = m_env->m_local_register.data() + (m_reg_base - static_cast<int>(n));
+            else if (!(r = register_at(static_cast<int>(n))))
+                break;
             stack.push_back(*r);
             q += 2;
         } else if (type == 7) {
             if (q + 5 > end) break;
-            stack.push_back(as_value(static_cast<double>(static_cast<std::int32_t>(read_u32(d, q + 1)))));
+            stack.push_default().set_double(static_cast<std::int32_t>(read_u32(d, q + 1)));
             q += 5;
         } else if (type == 10) {
             if (q + 3 > end) break;
@@ -1125,8 +1223,7 @@ op_push: {
             const rt_string* text = table[index];
             const int skip = text->length() + 1;
             if (skip < 2 || q + 1 + skip > end) break;
-            stack.push_back(as_value());
-            stack.back().set_string_copy(*text);
+            stack.push_default().set_string_copy(*text);
             q += 1 + skip;
         } else {
             break;
@@ -1139,7 +1236,7 @@ op_push: {
 op_branch: {
     bool take = true;
     if (code == 0x9D) {
-        need(1);
+        AS_NEED(1);
         // A boolean, what comparisons leave, is read in place; other values leave the stack first.
         if (stack.back().is_bool()) {
             take = stack.back().get_bool();
@@ -1163,7 +1260,9 @@ op_branch: {
 op_other:
     switch (code) {
         case 0x00:
-            restore_target = false;
+            // End: the run stops and keeps the target the actions set (the end puts back the
+            // target it finds, which the environment holds).
+            m_entry_target = m_env->get_target_object();
             next = m_stop;
             break;
         case 0x04:
@@ -1227,7 +1326,7 @@ op_other:
             need(2);
             as_value v = s(0);
             rt_string name = s(1).to_tu_string();
-            m_env->set_variable(name, v, m_with);
+            m_env->set_variable(name, v, *m_with);
             drop(2);
             break;
         }
@@ -1387,10 +1486,24 @@ op_other:
             break;
         case 0x3F: {
             need(2);
+            {
+                // Two numbers are worked on in place.
+                as_value& dividend = at(stack, 1);
+                const as_value& divisor = at(stack, 0);
+                if (dividend.is_number() && divisor.is_number()) {
+                    const double a = divisor.get_number();
+                    if (a != 0)
+                        dividend.set_double(remainder_of(dividend.get_number(), a));
+                    else
+                        dividend.set_undefined();
+                    stack.pop_back();
+                    break;
+                }
+            }
             double a = m_env->pop().to_number();
             double b = m_env->pop().to_number();
             as_value r;
-            if (a != 0) r.set_double(std::fmod(b, a));
+            if (a != 0) r.set_double(remainder_of(b, a));
             m_env->push(r);
             break;
         }
@@ -1418,7 +1531,7 @@ op_other:
         case 0x55: {
             need(1);
             as_value v = m_env->pop();
-            if (code == 0x46) v = m_env->get_variable(v.to_tu_string(), m_with);
+            if (code == 0x46) v = m_env->get_variable(v.to_tu_string(), *m_with);
             m_env->push(as_value(nullptr));
             if (as_object* obj = v.to_object()) {
                 smart_ptr<as_object> hold(obj);
@@ -1512,13 +1625,13 @@ op_other:
             break;
         case 0x8E:
         case 0x9B:
-            next = define_function(m_env, m_ab, data, next, m_with, code == 0x8E);
+            next = define_function(m_env, m_ab, data, next, *m_with, code == 0x8E);
             break;
         case 0x94:
             need(1);
-            if (m_with.size() < MAX_WITH_DEPTH && end - data >= 2) {
+            if (m_with->size() < MAX_WITH_DEPTH && end - data >= 2) {
                 with_entry entry(s(0).to_object(), next + read_u16(d, data));
-                m_with.push_back(entry);
+                own_with().push_back(entry);
             }
             drop(1);
             break;
@@ -1543,6 +1656,7 @@ op_other:
     limit = limit_of();
     AS_CHECKED_NEXT_ACTION();
 
+#undef AS_NEED
 #undef AS_CHECKED_NEXT_ACTION
 #undef AS_NEXT_ACTION
 #undef AS_START_ACTION
@@ -1561,7 +1675,7 @@ over_stack:
     log_error("script stack limit %d reached; run ended\n", m_state.m_stack_limit);
     m_env->set_stack_size(m_base);
 finished:
-    if (restore_target) m_env->set_target(entry_target.get_ptr());
+    m_env->set_target(m_entry_target);
 }
 
 void run_buffer(action_buffer* buffer, as_environment* env) {
@@ -1592,10 +1706,16 @@ void execute_held(const action_buffer& ab, as_environment* env, int start_pc, in
     run.run();
 }
 
-// A registers-only function body (as_frame_executor): the function checked the range, holds the
-// bytes and made the frame.
-void execute_frame(const action_buffer& ab, as_environment* env, int start_pc, int stop, as_value* retval,
-                   const with_stack& with, int reg_base, int reg_count) {
+// A registers-only function body (as_frame_executor): the function holds the bytes and made the
+// frame. A body outside its buffer (its end taken as the generic entry takes it) runs nothing.
+void execute_frame(const as_s_function& fn, as_environment* env, as_value* retval, int reg_base, int reg_count,
+                   as_object* held) {
+    const action_buffer& ab = fn.get_action_buffer();
+    const int size = ab.size();
+    const int start_pc = fn.get_start_pc();
+    const int length = fn.get_length();
+    if (start_pc < 0 || start_pc >= size || length <= 0) return;
+    const int stop = length > size - start_pc ? size : start_pc + length;
     player* p = env->get_player();
     script_state& st = state_of(p);
     if (st.m_stopped) return;
@@ -1604,7 +1724,7 @@ void execute_frame(const action_buffer& ab, as_environment* env, int start_pc, i
         return;
     }
     run_depth_guard depth(st);
-    action_run run(ab, env, p, st, start_pc, stop, retval, with, reg_base, reg_count);
+    action_run run(ab, env, p, st, start_pc, stop, retval, fn.get_with_stack(), reg_base, reg_count, held);
     run.run();
 }
 

@@ -93,7 +93,10 @@ public:
     as_value(std::nullptr_t) { set_as_object(nullptr); }
     // A property value without an owner; each function stays null unless the value is a function.
     as_value(const as_value& getter, const as_value& setter);
-    ~as_value() { drop_refs(); }
+    // A plain value holds nothing, and its storage is dead once it is destroyed: no store.
+    ~as_value() {
+        if (m_type > NUMBER) release();
+    }
 
     as_value& operator=(const as_value& v) {
         // Undefined, booleans and numbers hold nothing to count or release.
