@@ -134,9 +134,12 @@ TEST(ExternalDisplayRun, TheOffscreenScreenIsWrittenBesideTheMainOneAndFollowsTh
     qxtest::TempDir tmp;
     qxtest::writeFileBytes(tmp.file("script.txt"), "8 display disconnect\n18 display connect\n");
     const std::string frames = tmp.file("frames");
+    // Game time by frames: on the real clock the start's black screen lasts 100 ms, which fast
+    // frames after a quick start stretch past frame 20. At 33 ms a frame the menu is up by frame 9,
+    // while the screen is away.
     const GameRun run = runGame(tmp, "offscreen", frames,
-                            {"--frames", "30", "--frame-every", "10", "--external-display", "offscreen:160x90",
-                             "--script", tmp.file("script.txt")});
+                            {"--frames", "30", "--frame-every", "10", "--frame-ms", "33", "--external-display",
+                             "offscreen:160x90", "--script", tmp.file("script.txt")});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("quorvex: external display offscreen, 160x90 connected\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("quorvex: done"), std::string::npos);
