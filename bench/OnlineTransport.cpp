@@ -26,6 +26,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -99,6 +100,7 @@ void RunSession(benchmark::State& state, bool tls) {
         state.SkipWithError("no connection");
         return;
     }
+    if (tls) state.SetLabel(server.Protocol(server.Accepted() - 1));
     size_t expectedAcks = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < kBlocks; ++i) {
@@ -195,7 +197,9 @@ void RunThreadedSession(benchmark::State& state, bool tls) {
         if (!s.counter.WaitFor([&] { return s.counter.connected; })) {
             state.SkipWithError("no connection");
         } else {
+            if (tls) state.SetLabel(server.Protocol(server.Accepted() - 1));
             size_t expectedAcks = 0;
+            const int64_t cpuBefore = s.counter.SessionCpuNs();
             for (auto _ : state) {
                 for (size_t i = 0; i < kBlocks; ++i) {
                     auto* buffer = new ByteBuffer();
@@ -209,6 +213,9 @@ void RunThreadedSession(benchmark::State& state, bool tls) {
                 }
             }
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
+            // The session thread's own CPU time per 4 MiB (the CPU column is the caller's).
+            state.counters["session_cpu_ms"] = benchmark::Counter(
+                static_cast<double>(s.counter.SessionCpuNs() - cpuBefore) / 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
         }
     }
     sConfiguration.SetCAFileFullPath(nullptr);
@@ -300,6 +307,7 @@ void BM_TlsBlockingSocketPair(benchmark::State& state) {
     if (!connected) {
         state.SkipWithError("no connection");
     } else {
+        state.SetLabel(std::string(SSL_get_version(ssl)) + " " + SSL_get_cipher_name(ssl));
         for (auto _ : state) {
             bool lost = false;
             for (size_t i = 0; i < kBlocks && !lost; ++i) {
