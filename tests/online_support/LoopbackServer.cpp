@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 namespace online_test {
@@ -49,6 +50,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 LoopbackServer::LoopbackServer(std::vector<ConnectionScript> s, LoopbackServerOptions o)
     : options(std::move(o)), scripts(std::move(s)) {
+    // The TLS layer writes to the socket without MSG_NOSIGNAL (an alert to a peer that has
+    // closed, say): the broken pipe must fail the write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     if (scripts.empty()) scripts.push_back({});
     if (options.tls) {
         context = SSL_CTX_new(TLS_server_method());
