@@ -1,12 +1,14 @@
 // Loopback throughput of the online transport: a TCP session and a TLS session moving 4 MiB per
 // iteration in 64 KiB buffers to a server that acknowledges each 4 MiB with one byte, against a
 // plain blocking socket pair moving the same bytes (the TCP sessions' peer) and a blocking TLS
-// client on the same server (the TLS sessions' peer: the same encryption on both ends). The sessions run stepped by the caller in a
-// tight loop (as the game's frame steps them, never waiting) and on a thread of their own
-// (KVXSessionThread, waiting for readiness between steps); an idle session thread's CPU time is
-// measured over a quiet period. Freed memory stays in the heap (as in bench/XmlReader.cpp): the
-// queued buffers are freed on the session's thread, and fresh pages for the next ones would cost
-// more than the transfer; QX_BENCH_DEFAULT_MALLOC=1 keeps the allocator's defaults.
+// client on the same server (the TLS sessions' peer: the same encryption on both ends). The
+// sessions run stepped by the caller in a tight loop (as the game's frame steps them, never
+// waiting) and on a thread of their own (KVXSessionThread, waiting for readiness between steps);
+// an idle session thread's CPU time is measured over a quiet period. The TLS rows name the
+// version and suite agreed on, and the threaded rows count the session thread's CPU time per
+// 4 MiB (session_cpu_ms). Freed memory stays in the heap (as in bench/XmlReader.cpp): the queued
+// buffers are freed on the session's thread, and fresh pages for the next ones would cost more
+// than the transfer; QX_BENCH_DEFAULT_MALLOC=1 keeps the allocator's defaults.
 #include "BaseLib/ByteBuffer.h"
 #include "BaseLib/Configuration.h"
 #include "BaseLib/KVXSession.h"
@@ -26,6 +28,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -99,6 +102,7 @@ void RunSession(benchmark::State& state, bool tls) {
         state.SkipWithError("no connection");
         return;
     }
+    if (tls) state.SetLabel(server.Protocol(server.Accepted() - 1));
     size_t expectedAcks = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < kBlocks; ++i) {
@@ -195,7 +199,9 @@ void RunThreadedSession(benchmark::State& state, bool tls) {
         if (!s.counter.WaitFor([&] { return s.counter.connected; })) {
             state.SkipWithError("no connection");
         } else {
+            if (tls) state.SetLabel(server.Protocol(server.Accepted() - 1));
             size_t expectedAcks = 0;
+            const int64_t cpuBefore = s.counter.SessionCpuNs();
             for (auto _ : state) {
                 for (size_t i = 0; i < kBlocks; ++i) {
                     auto* buffer = new ByteBuffer();
@@ -209,6 +215,9 @@ void RunThreadedSession(benchmark::State& state, bool tls) {
                 }
             }
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
+            // The session thread's own CPU time per 4 MiB (the CPU column is the caller's).
+            const auto rounds = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+            state.counters["session_cpu_ms"] = static_cast<double>(s.counter.SessionCpuNs() - cpuBefore) / 1e6 / rounds;
         }
     }
     sConfiguration.SetCAFileFullPath(nullptr);
@@ -300,6 +309,7 @@ void BM_TlsBlockingSocketPair(benchmark::State& state) {
     if (!connected) {
         state.SkipWithError("no connection");
     } else {
+        state.SetLabel(std::string(SSL_get_version(ssl)) + " " + SSL_get_cipher_name(ssl));
         for (auto _ : state) {
             bool lost = false;
             for (size_t i = 0; i < kBlocks && !lost; ++i) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 namespace online_test {
@@ -21,12 +22,17 @@ struct LoopbackServer::Connection {
     SSL* ssl = nullptr;
     std::string received;
     std::string serverName;
+    std::string protocol;
     bool finished = false;
 };
 
 namespace {
 
 constexpr int kPollMs = 20;
+// A TLS connection reads what the socket holds in one read, up to four whole records of data
+// with their headers and tags (the plain server reads up to 64 KiB at a time); record by record
+// each would cost a read of its header and one of its body.
+constexpr int kTlsReadAheadBytes = 4 * (16384 + 512);
 
 bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
     while (!stopping.load()) {
@@ -44,6 +50,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 LoopbackServer::LoopbackServer(std::vector<ConnectionScript> s, LoopbackServerOptions o)
     : options(std::move(o)), scripts(std::move(s)) {
+    // The TLS layer writes to the socket without MSG_NOSIGNAL (an alert to a peer that has
+    // closed, say): the broken pipe must fail the write, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     if (scripts.empty()) scripts.push_back({});
     if (options.tls) {
         context = SSL_CTX_new(TLS_server_method());
@@ -52,6 +61,9 @@ LoopbackServer::LoopbackServer(std::vector<ConnectionScript> s, LoopbackServerOp
             if (context) SSL_CTX_free(context);
             throw std::runtime_error("loopback server: cannot load the certificate");
         }
+        if (options.maxTlsVersion != 0) SSL_CTX_set_max_proto_version(context, options.maxTlsVersion);
+        SSL_CTX_set_read_ahead(context, 1);
+        SSL_CTX_set_default_read_buffer_len(context, kTlsReadAheadBytes);
     }
     listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
     int reuse = 1;
@@ -120,6 +132,11 @@ std::string LoopbackServer::ServerName(size_t n) const {
     return n < connections.size() ? connections[n]->serverName : std::string();
 }
 
+std::string LoopbackServer::Protocol(size_t n) const {
+    std::lock_guard<std::mutex> guard(lock);
+    return n < connections.size() ? connections[n]->protocol : std::string();
+}
+
 bool LoopbackServer::Finished(size_t n) const {
     std::lock_guard<std::mutex> guard(lock);
     return n < connections.size() && connections[n]->finished;
@@ -152,7 +169,8 @@ bool LoopbackServer::SendAll(Connection* c, const char* data, size_t length) {
 
 bool LoopbackServer::ReadSome(Connection* c, size_t wanted, std::string* out, bool keep) {
     char buffer[65536];
-    if (!(c->ssl && SSL_pending(c->ssl) > 0) && !WaitReadable(c->fd, stopping)) return false;
+    // Records read ahead lie in the TLS layer, where a poll of the socket does not see them.
+    if (!(c->ssl && SSL_has_pending(c->ssl) == 1) && !WaitReadable(c->fd, stopping)) return false;
     size_t n = std::min(wanted, sizeof(buffer));
     int got = c->ssl ? SSL_read(c->ssl, buffer, static_cast<int>(n)) : static_cast<int>(::recv(c->fd, buffer, n, 0));
     if (got <= 0) return false;
@@ -186,10 +204,9 @@ void LoopbackServer::Serve(Connection* c, const ConnectionScript& script) {
             c->finished = true;
             return;
         }
-        if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) {
-            std::lock_guard<std::mutex> guard(lock);
-            c->serverName = name;
-        }
+        std::lock_guard<std::mutex> guard(lock);
+        if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) c->serverName = name;
+        c->protocol = std::string(SSL_get_version(ssl)) + " " + SSL_get_cipher_name(ssl);
     }
     bool open = true;
     for (size_t i = first; i < script.size() && open && !stopping.load(); ++i) {

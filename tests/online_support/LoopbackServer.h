@@ -62,6 +62,8 @@ struct LoopbackServerOptions {
     // When not 0, the receive buffer of every accepted connection (so that a peer that does not
     // read fills it soon).
     int receiveBufferBytes = 0;
+    // When not 0, the newest TLS version the server speaks (TLS1_2_VERSION, say).
+    int maxTlsVersion = 0;
 };
 
 class LoopbackServer {
@@ -82,6 +84,9 @@ public:
     bool Finished(size_t connection) const;
     // The server name (SNI) connection n sent in its TLS handshake; empty when none.
     std::string ServerName(size_t connection) const;
+    // The TLS version and cipher suite connection n agreed on ("TLSv1.3 TLS_AES_128_GCM_SHA256");
+    // empty before its handshake and without TLS.
+    std::string Protocol(size_t connection) const;
 
 private:
     struct Connection;

@@ -8,11 +8,14 @@
 #include "BaseLib/KVXConnect.h"
 #include "online_support/TestCertificateAuthority.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 
+#include <openssl/ssl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 // Everything below stays inside this file when unity builds join test files.
 namespace connect_test {
@@ -328,6 +331,79 @@ TEST_F(TlsConnectTest, LongDataCrossesWholeBothWays) {
         if (runner) runner->Stop();
         session.Stop();
     }
+}
+
+// The client's first choice is AES-128-GCM, with TLS 1.3 and with a server that stops at 1.2
+// (the test CA's keys are ECDSA keys).
+TEST_F(TlsConnectTest, TheSuiteAgreedIsAes128Gcm) {
+    struct Case {
+        const char* name;
+        int maxVersion;
+        const char* protocol;
+    };
+    const Case cases[] = {
+        {"TLS 1.3", 0, "TLSv1.3 TLS_AES_128_GCM_SHA256"},
+        {"a TLS 1.2 server", TLS1_2_VERSION, "TLSv1.2 ECDHE-ECDSA-AES128-GCM-SHA256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServerOptions options = Tls(authority->Server());
+        options.maxTlsVersion = c.maxVersion;
+        LoopbackServer server({{ServerStep::Read(5), ServerStep::Send("world")}}, options);
+        clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+        KVXSessionTcp session(SessionParams("127.0.0.1", server.Port(), SessionParams::kTls));
+        SessionRecorder events;
+        events.Listen(session);
+        session.Start();
+        ASSERT_TRUE(PumpUntil(session, [&] { return events.Count(KVXSessionEventConnectSuccess::kType) == 1; }));
+        session.Enqueue(NewBuffer("hello"));
+        EXPECT_TRUE(PumpUntil(session, [&] { return events.Bytes() == "world"; }));
+        EXPECT_EQ(server.Protocol(0), c.protocol);
+        session.Stop();
+    }
+}
+
+// A piece's records wait in the connection's write buffer while the socket is full, and the
+// piece counts as sent only once they have left: a peer that stops reading still gets every byte
+// in order, with one send complete a buffer, and no step waits for it.
+TEST_F(TlsConnectTest, RecordsHeldUpByAFullSocketGoWholeAndInOrder) {
+    constexpr size_t kBuffers = 8;
+    const std::string block = Pattern(KVXConnect::kSendBufferSize, 4);
+    // Socket buffers far smaller than a buffer's records, and a server that stops reading before
+    // the last buffer: its records then wait in the connection. The steps below end with the last
+    // send complete, so records still held up at that point would never go.
+    const int small = 4096;
+    LoopbackServerOptions options = Tls(authority->Server());
+    options.receiveBufferBytes = small;
+    LoopbackServer server({{ServerStep::Read((kBuffers - 1) * block.size()), ServerStep::Delay(2000),
+                            ServerStep::Read(block.size())}},
+                          options);
+    clock.advanceMs(KVXSockPosixImp::kLookupGuardMs);
+    KVXSessionTcp session(SessionParams("127.0.0.1", server.Port(), SessionParams::kTls));
+    SessionRecorder events;
+    events.Listen(session);
+    session.Start();
+    ASSERT_TRUE(PumpUntil(session, [&] { return events.Count(KVXSessionEventConnectSuccess::kType) == 1; }));
+    ::setsockopt(session.GetConnection()->GetSockImp()->GetDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    recorder->Take();
+    for (size_t i = 0; i < kBuffers; ++i) session.Enqueue(NewBuffer(block));
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto start = std::chrono::steady_clock::now();
+        session.Update();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+        return events.Count(KVXSessionEventSendComplete::kType) == kBuffers;
+    }));
+    EXPECT_LT(slowest, std::chrono::milliseconds(1000)) << "an Update waited for the peer";
+    EXPECT_TRUE(Logged("got EAGAIN form [127.0.0.1:", Log::KVONLINE_LOG_ERROR)) << "the socket never filled";
+    EXPECT_EQ(events.Count(KVXSessionEventIoError::kType), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return server.Received(0).size() == kBuffers * block.size(); }))
+        << server.Received(0).size();
+    const std::string received = server.Received(0);
+    for (size_t i = 0; i < kBuffers; ++i) {
+        ASSERT_EQ(received.compare(i * block.size(), block.size(), block), 0) << "block " << i;
+    }
+    session.Stop();
 }
 
 TEST_F(TlsConnectTest, AStalledHandshakeFailsAt30001MsAndClosesPromptly) {

@@ -23,8 +23,18 @@ namespace KVBaseLib {
 
 namespace {
 
-
 const char* Shown(const char* text) { return text ? text : "(null)"; }
+
+// The connected TLS layer's write buffer: the records of a whole send buffer with their headers
+// and tags, so that one SendData is one write of the socket instead of one a record.
+constexpr int kTlsWriteBufferSize =
+    static_cast<int>(KVXConnect::kSendBufferSize) + 4 * (SSL3_RT_HEADER_LENGTH + SSL3_RT_MAX_ENCRYPTED_OVERHEAD);
+
+// The suites the client offers, in its order of preference.
+constexpr const char* kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+constexpr const char* kTls12Suites =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 // OpenSSL's text of the oldest error of this thread's queue (the queue is emptied).
 std::string OpenSslErrorText() {
@@ -206,10 +216,16 @@ void KVXTcpConnect::StopWorker() {
 
 void KVXTcpConnect::FreeTls() {
     if (ssl) {
-        if (SSL_is_init_finished(ssl)) SSL_shutdown(ssl);
+        if (SSL_is_init_finished(ssl)) {
+            SSL_shutdown(ssl);
+            // The close notification waits in the record buffer (as may a piece a full socket
+            // held up); what the socket takes now goes.
+            FlushRecords();
+        }
         SSL_free(ssl);
         ssl = nullptr;
     }
+    unflushed = 0;
     if (context) {
         SSL_CTX_free(context);
         context = nullptr;
@@ -255,6 +271,17 @@ int32_t KVXTcpConnect::ConnectBySSL() {
             context = SSL_CTX_new(TLS_client_method());
             if (!context) {
                 KV_LOG(kError, " SSL_CTX_new error:%s\n", OpenSslErrorText().c_str());
+                return 0;
+            }
+            // TLS 1.2 at the least, and only AEAD suites with forward secrecy. AES-128-GCM comes
+            // first in both lists: it is a standard suite and costs less per byte than AES-256-GCM
+            // (ChaCha20-Poly1305 more still where the processor has AES instructions).
+            if (SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_set_ciphersuites(context, kTls13Suites) != 1 || SSL_CTX_set_cipher_list(context, kTls12Suites) != 1) {
+                KV_LOG(kError, " cipher settings error:%s\n", OpenSslErrorText().c_str());
+                SSL_CTX_free(context);
+                context = nullptr;
+                sockImp->SetConnectState(KVXSockImp::kConnectFailed);
                 return 0;
             }
             // The peer is always verified: the system's authorities plus the configured CA file.
@@ -332,6 +359,11 @@ int32_t KVXTcpConnect::ConnectBySSL() {
                 sockImp->SetConnectState(KVXSockImp::kConnectFailed);
                 return 0;
             }
+            if (!BufferRecords()) {
+                KV_LOG(kError, " record buffer error:%s\n", OpenSslErrorText().c_str());
+                sockImp->SetConnectState(KVXSockImp::kConnectFailed);
+                return 0;
+            }
             sockImp->SetConnectState(KVXSockImp::kConnected);
             return 1;
         }
@@ -348,6 +380,25 @@ int32_t KVXTcpConnect::ConnectBySSL() {
     default:
         return 0;
     }
+}
+
+bool KVXTcpConnect::BufferRecords() {
+    BIO* socket = SSL_get_wbio(ssl);
+    BIO* records = BIO_new(BIO_f_buffer());
+    if (!socket || !records || BIO_set_write_buffer_size(records, kTlsWriteBufferSize) != 1 || BIO_up_ref(socket) != 1) {
+        BIO_free(records);
+        return false;
+    }
+    // The TLS layer now writes through the buffer; the socket's reference moves with it.
+    SSL_set0_wbio(ssl, BIO_push(records, socket));
+    return true;
+}
+
+int32_t KVXTcpConnect::FlushRecords() {
+    BIO* out = ssl ? SSL_get_wbio(ssl) : nullptr;
+    if (!out || BIO_wpending(out) <= 0) return 1;
+    if (BIO_flush(out) == 1) return 1;
+    return BIO_should_retry(out) ? 0 : -1;
 }
 
 int32_t KVXTcpConnect::CloseSocket() {
@@ -377,16 +428,32 @@ int32_t KVXTcpConnect::SendData() {
     }
     int32_t sent;
     if (useSSL == 1 && ssl) {
-        sent = sendRemaining > 0 ? SSL_write(ssl, sendBuffer + offset, sendRemaining) : 0;
-        int error = sent < 1 ? SSL_get_error(ssl, sent) : SSL_ERROR_NONE;
-        if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
-            // Tried again later with the same bytes.
+        if (unflushed == 0) {
+            sent = sendRemaining > 0 ? SSL_write(ssl, sendBuffer + offset, sendRemaining) : 0;
+            int error = sent < 1 ? SSL_get_error(ssl, sent) : SSL_ERROR_NONE;
+            if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ) {
+                // Tried again later with the same bytes.
+                KV_LOG(kError, "got EAGAIN form [%s:%d]", Shown(GetHost()), static_cast<int>(port));
+                return -2;
+            }
+            if (sent < 1) {
+                KV_LOG(kError, " failed [%s] [%s:%d]", OpenSslErrorText().c_str(), Shown(GetHost()),
+                       static_cast<int>(port));
+                ResetSend();
+                return -1;
+            }
+            unflushed = sent;
+        }
+        // The bytes count as sent once their records have left the record buffer.
+        const int32_t flushed = FlushRecords();
+        if (flushed == 0) {
             KV_LOG(kError, "got EAGAIN form [%s:%d]", Shown(GetHost()), static_cast<int>(port));
             return -2;
         }
-        if (sent < 1) {
-            KV_LOG(kError, " failed [%s] [%s:%d]", OpenSslErrorText().c_str(), Shown(GetHost()),
-                   static_cast<int>(port));
+        sent = unflushed;
+        unflushed = 0;
+        if (flushed < 0) {
+            KV_LOG(kError, " failed [%s] [%s:%d]", std::strerror(errno), Shown(GetHost()), static_cast<int>(port));
             ResetSend();
             return -1;
         }
@@ -421,6 +488,14 @@ int32_t KVXTcpConnect::RecvData(const uint8_t** data) {
     receiveWritten = kReceiveBufferSize;
     int32_t received;
     if (useSSL == 1 && ssl) {
+        // A reply the TLS layer writes while it reads (to a key update) goes out now, unless a
+        // send's records are held up in the write buffer: the next send pushes them all.
+        struct Replies {
+            KVXTcpConnect& connection;
+            ~Replies() {
+                if (connection.unflushed == 0) connection.FlushRecords();
+            }
+        } replies{*this};
         received = SSL_read(ssl, receiveBuffer, static_cast<int>(kReceiveBufferSize));
         if (received > 0) {
             // The records the socket already holds are taken too, until the buffer is full or the

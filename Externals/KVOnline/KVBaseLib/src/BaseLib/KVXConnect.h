@@ -151,6 +151,11 @@ private:
     int32_t ConnectBySSL();
     void StopWorker();
     void FreeTls();
+    // Puts the write buffer in front of the socket (after the handshake).
+    bool BufferRecords();
+    // Writes what the write buffer holds: 1 all of it, 0 the socket would block (the rest stays),
+    // -1 failed.
+    int32_t FlushRecords();
 
     SSL* ssl = nullptr;
     SSL_CTX* context = nullptr;
@@ -159,6 +164,9 @@ private:
     uint8_t tcpConnected = 0;
     // A receive met the peer's close or a failure after taking data; the next one reports it.
     bool readEnded = false;
+    // The bytes of the send buffer the TLS layer took whose records are still in the write
+    // buffer (the socket was full); SendData reports them once they have gone.
+    int32_t unflushed = 0;
 };
 
 }  // namespace KVBaseLib
