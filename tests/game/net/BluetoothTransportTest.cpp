@@ -144,8 +144,13 @@ TEST_F(BluetoothTransportTest, WithTwoPeersConnectedNothingIsReceived) {
     for (size_t i = 0; i < joiners.size(); ++i) {
         bttest::RawPeer& j = *joiners[i];
         bttest::RawPeer* next = i + 1 < joiners.size() ? joiners[i + 1].get() : nullptr;
+        // Advertising again takes the host out of view and back: a request sent between the two
+        // finds no host. The joiner asks once it has heard both.
+        const int heard = j.states;
         ASSERT_EQ(bt->StartAdvertising(), 1);
-        ASSERT_TRUE(seen(j, peer::kPeerAvailable));
+        ASSERT_TRUE(bttest::WaitUntil([&] {
+            return j.states >= heard + 2 && j.client.StateOf(bt->OwnPeerId()) == peer::kPeerAvailable;
+        }));
         if (next) ASSERT_TRUE(seen(*next, peer::kPeerAvailable));
         ASSERT_TRUE(j.client.Connect(bt->OwnPeerId(), 30000));
         ASSERT_TRUE(seen(j, peer::kPeerConnected));
