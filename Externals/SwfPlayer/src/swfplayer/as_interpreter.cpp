@@ -815,15 +815,18 @@ void action_run::do_set_member() {
     need(3);
     if (as_object* obj = s(2).to_object()) {
         smart_ptr<as_object> hold(obj);
-        const as_value& name = s(1);
+        // The value first: a property's getter may grow the stack, and the name's slot with it.
         as_value value = s(0);
-        // An index write the object refuses keeps the value as the member named by the number's text.
+        const as_value& name = s(1);
+        // An index write the object refuses keeps the value as the member named by the number's text
+        // (the number is read ahead: the write may run a setter that moves the stack too).
         // A string value's text lives outside the stack slot (interned, counted or owned), so it
         // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
-            if (!obj->set_indexed_member(to_int(name.get_number()), value)) {
+            const double number = name.get_number();
+            if (!obj->set_indexed_member(to_int(number), value)) {
                 rt_string scratch;
-                obj->set_member(name.convert_to_string(scratch), value);
+                obj->set_member(as_value(number).convert_to_string(scratch), value);
             }
         } else if (name.is_string()) {
             obj->set_member(name.to_tu_string(), value);
