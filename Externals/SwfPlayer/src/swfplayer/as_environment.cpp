@@ -16,6 +16,17 @@ namespace swfplayer {
 
 namespace {
 
+// Whether a local's name is the text: names are mostly a few bytes, compared in place rather
+// than by a library call.
+inline bool same_name(const rt_string& name, const char* text, int length) {
+    if (name.length() != length) return false;
+    const char* own = name.c_str();
+    if (length > 16) return std::memcmp(own, text, static_cast<std::size_t>(length)) == 0;
+    for (int k = 0; k < length; k++)
+        if (own[k] != text[k]) return false;
+    return true;
+}
+
 bool is_standard_name(const rt_string& name, const char* standard) {
     return rt_string::stricmp(name.c_str(), standard) == 0;
 }
@@ -187,9 +198,13 @@ as_value as_environment::lookup_variable(const rt_string& name, const with_stack
         }
     }
 
-    for (int i = m_local_frames.size() - 1; i >= 0; i--) {
-        const local_slot& slot = m_local_frames[i];
-        if (!slot.m_name.empty() && slot.m_name == name) return slot.m_value;
+    // An empty name (a frame's barrier) matches no local.
+    if (const int length = name.length(); length > 0) {
+        const char* text = name.c_str();
+        for (int i = m_local_frames.size() - 1; i >= 0; i--) {
+            const local_slot& slot = m_local_frames[i];
+            if (same_name(slot.m_name, text, length)) return slot.m_value;
+        }
     }
 
     if (character* target = get_target()) {
@@ -252,13 +267,15 @@ as_object* as_environment::find_target(const as_value& val) const {
 
 int as_environment::find_local(const rt_string& name, bool ignore_barrier) const {
     if (m_pending_barriers > 0 && !ignore_barrier) return -1;
+    const int length = name.length();
+    const char* text = name.c_str();
     for (int i = m_local_frames.size() - 1; i >= 0; i--) {
         const local_slot& slot = m_local_frames[i];
         if (slot.m_name.empty()) {
             if (!ignore_barrier) return -1;
             continue;
         }
-        if (slot.m_name == name) return i;
+        if (same_name(slot.m_name, text, length)) return i;
     }
     return -1;
 }
