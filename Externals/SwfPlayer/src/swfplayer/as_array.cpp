@@ -155,13 +155,15 @@ struct text_less {
 // a before b when the function, called with (b, a) and itself as this, answers 1. Each call is
 // one action of the player's budget; once that has run out nothing is before anything and the
 // sort is given up.
+// A script compare function (Script) is called directly, through its frame: nothing pushed, no
+// call record; any other function through the stack.
+template <bool Script>
 struct function_less {
     const as_value* function;
     const array<as_value>* items;
     as_environment* env;
     // The player's script state, whose action budget each call spends (null without a player).
     script_state* state;
-    // A script function, called directly.
     as_s_function* script = nullptr;
     bool given_up = false;
     bool operator()(int a, int b) {
@@ -171,8 +173,8 @@ struct function_less {
             return false;
         }
         as_value result;
-        if (script) {
-            // The arguments straight from the copy: nothing pushed, no call record.
+        if constexpr (Script) {
+            // The arguments straight from the copy.
             const as_value* args[2] = {&(*items)[b], &(*items)[a]};
             script->call_with(env, script, args, 2, &result);
         } else {
@@ -186,6 +188,15 @@ struct function_less {
         return to_int32(result.to_number()) == 1;
     }
 };
+
+// Sorts the positions 0..n-1 of items by the ordering; false when it was given up.
+template <class Less>
+bool sort_positions(array<int>& order, int n, Less less) {
+    order.resize(n);
+    for (int i = 0; i < n; i++) order[i] = i;
+    intro_sort(order.data(), n, less);
+    return !less.given_up;
+}
 
 // The elements in the order of the sorted positions.
 void store_order(as_array* a, const array<as_value>& items, const int* order, int n) {
@@ -439,14 +450,16 @@ void as_array_sort(const fn_call& fn) {
     if (function.is_function()) {
         player* p = fn.env ? fn.env->get_player() : a->get_player();
         as_environment local(p);
-        function_less less{&function, &items, fn.env ? fn.env : &local, p ? &p->scripts() : nullptr};
+        as_environment* env = fn.env ? fn.env : &local;
+        script_state* state = p ? &p->scripts() : nullptr;
         as_object* compare = function.to_object();
-        if (compare && compare->is(AS_S_FUNCTION)) less.script = static_cast<as_s_function*>(compare);
         array<int> order;
-        order.resize(n);
-        for (int i = 0; i < n; i++) order[i] = i;
-        intro_sort(order.data(), n, less);
-        if (!less.given_up) store_order(a, items, order.data(), n);
+        const bool sorted =
+            compare && compare->is(AS_S_FUNCTION)
+                ? sort_positions(order, n, function_less<true>{&function, &items, env, state,
+                                                               static_cast<as_s_function*>(compare)})
+                : sort_positions(order, n, function_less<false>{&function, &items, env, state});
+        if (sorted) store_order(a, items, order.data(), n);
         return;
     }
     const bool descending = (options & SORT_DESCENDING) != 0;
