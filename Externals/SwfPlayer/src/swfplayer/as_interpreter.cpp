@@ -1091,7 +1091,7 @@ op_pop:
 op_get_variable:
     AS_NEED(1);
     // The read comes first (a getter may move the stack); the slot is taken after it.
-    at(stack, 0) = m_env->get_variable(at(stack, 0).to_tu_string(), *m_with);
+    at(stack, 0).take(m_env->get_variable(at(stack, 0).to_tu_string(), *m_with));
     AS_CHECKED_NEXT_ACTION();
 
 op_define_local:
