@@ -159,21 +159,32 @@ bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_s
     return false;
 }
 
-as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
-    // A plain name, the common case, needs no path parts.
-    if (!var_path.has_path_separator()) return lookup_variable(var_path, with, with_index);
+namespace {
+
+// A name with a path: the member of the clip (or global object) the path leads to. Out of line,
+// so that a plain name's read goes straight on to the lookup.
+[[gnu::noinline]] as_value path_variable(const as_environment& env, const rt_string& var_path,
+                                         const with_stack& with, int* with_index) {
     rt_string path, var;
-    if (!parse_path(var_path, &path, &var)) return lookup_variable(var_path, with, with_index);
+    if (!as_environment::parse_path(var_path, &path, &var)) return env.lookup_variable(var_path, with, with_index);
 
     as_object* obj = nullptr;
-    if (character* target = get_target()) obj = target->find_target(path);
+    if (character* target = env.get_target()) obj = target->find_target(path);
     if (!obj) {
-        player* p = get_player();
+        player* p = env.get_player();
         if (as_object* global = p ? p->get_global() : nullptr) obj = global->find_target(path);
     }
     as_value result;
     if (obj) obj->get_member(var, &result);
     return result;
+}
+
+} // namespace
+
+as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
+    // A plain name, the common case, needs no path parts.
+    if (!var_path.has_path_separator()) return lookup_variable(var_path, with, with_index);
+    return path_variable(*this, var_path, with, with_index);
 }
 
 void as_environment::set_variable(const rt_string& var_path, const as_value& val, const with_stack& with) {
