@@ -280,6 +280,14 @@ bool as_array::set_indexed_member(int index, const as_value& val) {
     if (index < 0) return false;
     if (index >= m_elements.size()) {
         if (!length_fits(get_player(), static_cast<long long>(index) + 1)) return false;
+        const int size = m_elements.size();
+        const as_value* first = m_elements.data();
+        if (index == size && !val.is_property() && (&val < first || &val >= first + size)) {
+            // An append of a value from outside the elements (growing moves them): copied into
+            // its place, no undefined element made first.
+            m_elements.push_back(val);
+            return m_elements.size() == size + 1;
+        }
         m_elements.resize(index + 1);
         if (m_elements.size() != index + 1) return false;
     }
