@@ -198,16 +198,17 @@ bool sort_positions(array<int>& order, int n, Less less) {
     return !less.given_up;
 }
 
-// The elements in the order of the sorted positions.
-void store_order(as_array* a, const array<as_value>& items, const int* order, int n) {
+// The elements in the order of the sorted positions (a permutation: each is moved out of the copy
+// once).
+void store_order(as_array* a, array<as_value>& items, const int* order, int n) {
     array<as_value> sorted;
     sorted.reserve(n);
-    for (int i = 0; i < n; i++) sorted.push_back(items[order[i]]);
+    for (int i = 0; i < n; i++) sorted.push_back(std::move(items[order[i]]));
     a->elements() = std::move(sorted);
 }
 
 template <class Key, class Less>
-void sort_by_key(as_array* a, const array<as_value>& items, array<Key>& keys, Less less) {
+void sort_by_key(as_array* a, array<as_value>& items, array<Key>& keys, Less less) {
     intro_sort(keys.data(), keys.size(), less);
     array<int> order;
     order.resize(keys.size());
@@ -453,7 +454,7 @@ void as_array_sort(const fn_call& fn) {
     if (n < 2) return;
     smart_ptr<as_array> hold(a);
     // The sort works on a copy, so the ordering may run script that changes the array.
-    const array<as_value> items(a->elements());
+    array<as_value> items(a->elements());
 
     if (function.is_function()) {
         player* p = fn.env ? fn.env->get_player() : a->get_player();
