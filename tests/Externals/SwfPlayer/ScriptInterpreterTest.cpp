@@ -615,4 +615,27 @@ TEST_F(ActionInterpreter, LocalsOfARegisterFunctionStayInItsOwnFrame) {
     m_player->get_global()->set_member("define_x", as_value());
 }
 
+// SetMember's value may be a property read by GetVariable; its getter runs when the value is
+// taken and may grow the stack (here by 4,000 values), which moves the name's slot. The write
+// still lands under the name, an index name included.
+TEST_F(ActionInterpreter, SetMemberTakesAPropertyValueWhoseGetterGrowsTheStack) {
+    const bool had_builtins = get_registered_native(BUILTIN_OBJECT_METHOD, rt_string("addProperty"), nullptr);
+    if (!had_builtins) register_builtin_methods();
+    action_buffer define;
+    run(define,
+        "DefineFunction2 \"grow\" () regs=2 flags=0 {\nPush 0\nStoreRegister 1\nPop\nmore:\nPush r:1\n"
+        "Increment\nStoreRegister 1\nPush r:1 4000\nLess2\nIf more\nPush \"got\"\nReturn\n}\n"
+        "Push 0 \"grow\"\nGetVariable\nPush \"wide\" 3 \"_global\"\nGetVariable\nPush \"addProperty\"\n"
+        "CallMethod\nPop\nPush \"o\" 0\nInitObject\nSetVariable\nPush \"a\" 0 \"Array\"\nNewObject\nSetVariable");
+    env->set_stack_size(0);
+    action_buffer write;
+    run(write, "Push \"o\"\nGetVariable\nPush \"named\" \"wide\"\nGetVariable\nSetMember\n"
+               "Push \"a\"\nGetVariable\nPush 2 \"wide\"\nGetVariable\nSetMember\n"
+               "Push \"o\"\nGetVariable\nPush \"named\"\nGetMember\nPush \"a\"\nGetVariable\nPush 2\nGetMember");
+    EXPECT_EQ(stack_text(env), "string:got|string:got");
+    env->set_stack_size(0);
+    EXPECT_EQ(take_log(), "");
+    if (!had_builtins) clear_native_tables();
+}
+
 } // namespace script_interpreter_test

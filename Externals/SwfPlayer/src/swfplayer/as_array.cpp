@@ -155,13 +155,15 @@ struct text_less {
 // a before b when the function, called with (b, a) and itself as this, answers 1. Each call is
 // one action of the player's budget; once that has run out nothing is before anything and the
 // sort is given up.
+// A script compare function (Script) is called directly, through its frame: nothing pushed, no
+// call record; any other function through the stack.
+template <bool Script>
 struct function_less {
     const as_value* function;
     const array<as_value>* items;
     as_environment* env;
     // The player's script state, whose action budget each call spends (null without a player).
     script_state* state;
-    // A script function, called directly.
     as_s_function* script = nullptr;
     bool given_up = false;
     bool operator()(int a, int b) {
@@ -171,8 +173,8 @@ struct function_less {
             return false;
         }
         as_value result;
-        if (script) {
-            // The arguments straight from the copy: nothing pushed, no call record.
+        if constexpr (Script) {
+            // The arguments straight from the copy.
             const as_value* args[2] = {&(*items)[b], &(*items)[a]};
             script->call_with(env, script, args, 2, &result);
         } else {
@@ -187,16 +189,26 @@ struct function_less {
     }
 };
 
-// The elements in the order of the sorted positions.
-void store_order(as_array* a, const array<as_value>& items, const int* order, int n) {
+// Sorts the positions 0..n-1 of items by the ordering; false when it was given up.
+template <class Less>
+bool sort_positions(array<int>& order, int n, Less less) {
+    order.resize(n);
+    for (int i = 0; i < n; i++) order[i] = i;
+    intro_sort(order.data(), n, less);
+    return !less.given_up;
+}
+
+// The elements in the order of the sorted positions (a permutation: each is moved out of the copy
+// once).
+void store_order(as_array* a, array<as_value>& items, const int* order, int n) {
     array<as_value> sorted;
     sorted.reserve(n);
-    for (int i = 0; i < n; i++) sorted.push_back(items[order[i]]);
+    for (int i = 0; i < n; i++) sorted.push_back(std::move(items[order[i]]));
     a->elements() = std::move(sorted);
 }
 
 template <class Key, class Less>
-void sort_by_key(as_array* a, const array<as_value>& items, array<Key>& keys, Less less) {
+void sort_by_key(as_array* a, array<as_value>& items, array<Key>& keys, Less less) {
     intro_sort(keys.data(), keys.size(), less);
     array<int> order;
     order.resize(keys.size());
@@ -269,6 +281,14 @@ bool as_array::set_indexed_member(int index, const as_value& val) {
     if (index < 0) return false;
     if (index >= m_elements.size()) {
         if (!length_fits(get_player(), static_cast<long long>(index) + 1)) return false;
+        const int size = m_elements.size();
+        const as_value* first = m_elements.data();
+        if (index == size && !val.is_property() && (&val < first || &val >= first + size)) {
+            // An append of a value from outside the elements (growing moves them): copied into
+            // its place, no undefined element made first.
+            m_elements.push_back(val);
+            return m_elements.size() == size + 1;
+        }
         m_elements.resize(index + 1);
         if (m_elements.size() != index + 1) return false;
     }
@@ -434,19 +454,21 @@ void as_array_sort(const fn_call& fn) {
     if (n < 2) return;
     smart_ptr<as_array> hold(a);
     // The sort works on a copy, so the ordering may run script that changes the array.
-    const array<as_value> items(a->elements());
+    array<as_value> items(a->elements());
 
     if (function.is_function()) {
         player* p = fn.env ? fn.env->get_player() : a->get_player();
         as_environment local(p);
-        function_less less{&function, &items, fn.env ? fn.env : &local, p ? &p->scripts() : nullptr};
+        as_environment* env = fn.env ? fn.env : &local;
+        script_state* state = p ? &p->scripts() : nullptr;
         as_object* compare = function.to_object();
-        if (compare && compare->is(AS_S_FUNCTION)) less.script = static_cast<as_s_function*>(compare);
         array<int> order;
-        order.resize(n);
-        for (int i = 0; i < n; i++) order[i] = i;
-        intro_sort(order.data(), n, less);
-        if (!less.given_up) store_order(a, items, order.data(), n);
+        const bool sorted =
+            compare && compare->is(AS_S_FUNCTION)
+                ? sort_positions(order, n, function_less<true>{&function, &items, env, state,
+                                                               static_cast<as_s_function*>(compare)})
+                : sort_positions(order, n, function_less<false>{&function, &items, env, state});
+        if (sorted) store_order(a, items, order.data(), n);
         return;
     }
     const bool descending = (options & SORT_DESCENDING) != 0;

@@ -16,6 +16,17 @@ namespace swfplayer {
 
 namespace {
 
+// Whether a local's name is the text: names are mostly a few bytes, compared in place rather
+// than by a library call.
+inline bool same_name(const rt_string& name, const char* text, int length) {
+    if (name.length() != length) return false;
+    const char* own = name.c_str();
+    if (length > 16) return std::memcmp(own, text, static_cast<std::size_t>(length)) == 0;
+    for (int k = 0; k < length; k++)
+        if (own[k] != text[k]) return false;
+    return true;
+}
+
 bool is_standard_name(const rt_string& name, const char* standard) {
     return rt_string::stricmp(name.c_str(), standard) == 0;
 }
@@ -148,21 +159,32 @@ bool as_environment::parse_path(const rt_string& var_path, rt_string* path, rt_s
     return false;
 }
 
-as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
-    // A plain name, the common case, needs no path parts.
-    if (!var_path.has_path_separator()) return lookup_variable(var_path, with, with_index);
+namespace {
+
+// A name with a path: the member of the clip (or global object) the path leads to. Out of line,
+// so that a plain name's read goes straight on to the lookup.
+[[gnu::noinline]] as_value path_variable(const as_environment& env, const rt_string& var_path,
+                                         const with_stack& with, int* with_index) {
     rt_string path, var;
-    if (!parse_path(var_path, &path, &var)) return lookup_variable(var_path, with, with_index);
+    if (!as_environment::parse_path(var_path, &path, &var)) return env.lookup_variable(var_path, with, with_index);
 
     as_object* obj = nullptr;
-    if (character* target = get_target()) obj = target->find_target(path);
+    if (character* target = env.get_target()) obj = target->find_target(path);
     if (!obj) {
-        player* p = get_player();
+        player* p = env.get_player();
         if (as_object* global = p ? p->get_global() : nullptr) obj = global->find_target(path);
     }
     as_value result;
     if (obj) obj->get_member(var, &result);
     return result;
+}
+
+} // namespace
+
+as_value as_environment::get_variable(const rt_string& var_path, const with_stack& with, int* with_index) const {
+    // A plain name, the common case, needs no path parts.
+    if (!var_path.has_path_separator()) return lookup_variable(var_path, with, with_index);
+    return path_variable(*this, var_path, with, with_index);
 }
 
 void as_environment::set_variable(const rt_string& var_path, const as_value& val, const with_stack& with) {
@@ -187,9 +209,13 @@ as_value as_environment::lookup_variable(const rt_string& name, const with_stack
         }
     }
 
-    for (int i = m_local_frames.size() - 1; i >= 0; i--) {
-        const local_slot& slot = m_local_frames[i];
-        if (!slot.m_name.empty() && slot.m_name == name) return slot.m_value;
+    // An empty name (a frame's barrier) matches no local.
+    if (const int length = name.length(); length > 0) {
+        const char* text = name.c_str();
+        for (int i = m_local_frames.size() - 1; i >= 0; i--) {
+            const local_slot& slot = m_local_frames[i];
+            if (same_name(slot.m_name, text, length)) return slot.m_value;
+        }
     }
 
     if (character* target = get_target()) {
@@ -252,13 +278,15 @@ as_object* as_environment::find_target(const as_value& val) const {
 
 int as_environment::find_local(const rt_string& name, bool ignore_barrier) const {
     if (m_pending_barriers > 0 && !ignore_barrier) return -1;
+    const int length = name.length();
+    const char* text = name.c_str();
     for (int i = m_local_frames.size() - 1; i >= 0; i--) {
         const local_slot& slot = m_local_frames[i];
         if (slot.m_name.empty()) {
             if (!ignore_barrier) return -1;
             continue;
         }
-        if (slot.m_name == name) return i;
+        if (same_name(slot.m_name, text, length)) return i;
     }
     return -1;
 }

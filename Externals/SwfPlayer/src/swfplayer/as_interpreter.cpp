@@ -815,15 +815,18 @@ void action_run::do_set_member() {
     need(3);
     if (as_object* obj = s(2).to_object()) {
         smart_ptr<as_object> hold(obj);
-        const as_value& name = s(1);
+        // The value first: a property's getter may grow the stack, and the name's slot with it.
         as_value value = s(0);
-        // An index write the object refuses keeps the value as the member named by the number's text.
+        const as_value& name = s(1);
+        // An index write the object refuses keeps the value as the member named by the number's text
+        // (the number is read ahead: the write may run a setter that moves the stack too).
         // A string value's text lives outside the stack slot (interned, counted or owned), so it
         // stays put while the write runs; an interned name is not interned again.
         if (name.is_number() && !std::isnan(name.get_number())) {
-            if (!obj->set_indexed_member(to_int(name.get_number()), value)) {
+            const double number = name.get_number();
+            if (!obj->set_indexed_member(to_int(number), value)) {
                 rt_string scratch;
-                obj->set_member(name.convert_to_string(scratch), value);
+                obj->set_member(as_value(number).convert_to_string(scratch), value);
             }
         } else if (name.is_string()) {
             obj->set_member(name.to_tu_string(), value);
@@ -1088,7 +1091,7 @@ op_pop:
 op_get_variable:
     AS_NEED(1);
     // The read comes first (a getter may move the stack); the slot is taken after it.
-    at(stack, 0) = m_env->get_variable(at(stack, 0).to_tu_string(), *m_with);
+    at(stack, 0).take(m_env->get_variable(at(stack, 0).to_tu_string(), *m_with));
     AS_CHECKED_NEXT_ACTION();
 
 op_define_local:

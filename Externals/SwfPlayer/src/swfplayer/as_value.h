@@ -116,6 +116,13 @@ public:
         return *this;
     }
 
+    // Moves v in; a constant string held here (a literal or an interned name, which nothing
+    // counts) is let go in place rather than through release().
+    void take(as_value&& v) noexcept {
+        if (m_type == SHARED_STRING && !m_shared.m_holder) m_type = UNDEFINED;
+        *this = std::move(v);
+    }
+
     type get_type() const { return static_cast<type>(m_type); }
     std::uint8_t get_flags() const { return m_flags; }
     void set_flags(std::uint8_t flags) { m_flags = flags; }
