@@ -110,9 +110,14 @@ void CountedDraw(Draw draw) {
 
 // Runs the frame once per iteration with every draw counted and sets one counter a group, in
 // fragments per pixel of the frame, and "all draws", their sum (the frame's count but for the
-// clears).
+// clears). Skips the case on a context without the pipeline statistics query.
 template <typename Frame>
-void CountDrawGroups(benchmark::State& state, FragmentQuery& query, double pixelsPerFrame, Frame frame) {
+void CountDrawGroups(benchmark::State& state, double pixelsPerFrame, Frame frame) {
+    FragmentQuery query;
+    if (!query.Usable()) {
+        state.SkipWithError("no pipeline statistics query on this context");
+        return;
+    }
     DrawCounting& c = Counting();
     c.fragments.clear();
     int64_t frames = 0;

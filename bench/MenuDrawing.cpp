@@ -170,12 +170,7 @@ void BM_MenuDrawingFragmentGroups(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    benchsupport::FragmentQuery query;
-    if (!query.Usable()) {
-        state.SkipWithError("no pipeline statistics query on this context");
-        return;
-    }
-    benchsupport::CountDrawGroups(state, query, static_cast<double>(s.width) * static_cast<double>(s.height),
+    benchsupport::CountDrawGroups(state, static_cast<double>(s.width) * static_cast<double>(s.height),
                                   [&s] { s.Frame(); });
 }
 
@@ -183,26 +178,22 @@ void BM_MenuDrawingFragmentGroups(benchmark::State& state) {
 
 // Arguments: the menu state (5 the main menu over the garage, 4 the splash screen), the graphics
 // detail step (3 the default row 12, 2 the lighter step, row 11), the target's width and height.
-BENCHMARK(BM_MenuDrawing)
-    ->ArgNames({"menu", "step", "width", "height"})
-    ->Args({kMainMenuState, kDetailHigh, 1280, 720})
-    ->Args({kMainMenuState, kDetailHigh, 480, 320})
-    ->Args({kMainMenuState, kDetailMedium, 1280, 720})
-    ->Args({kSplashState, kDetailHigh, 1280, 720})
-    ->Args({kSplashState, kDetailHigh, 480, 320})
-    ->Iterations(100)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_MenuDrawingFragments)
-    ->ArgNames({"menu", "step", "width", "height"})
-    ->Args({kMainMenuState, kDetailHigh, 1280, 720})
-    ->Args({kMainMenuState, kDetailHigh, 480, 320})
-    ->Args({kMainMenuState, kDetailMedium, 1280, 720})
-    ->Args({kSplashState, kDetailHigh, 1280, 720})
-    ->Args({kSplashState, kDetailHigh, 480, 320})
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+namespace {
+// The main menu at both sizes and on the lighter step, the splash screen at both sizes.
+void MenuCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"menu", "step", "width", "height"})
+        ->Args({kMainMenuState, kDetailHigh, 1280, 720})
+        ->Args({kMainMenuState, kDetailHigh, 480, 320})
+        ->Args({kMainMenuState, kDetailMedium, 1280, 720})
+        ->Args({kSplashState, kDetailHigh, 1280, 720})
+        ->Args({kSplashState, kDetailHigh, 480, 320})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+} // namespace
+
+BENCHMARK(BM_MenuDrawing)->Apply(MenuCases)->Iterations(100);
+BENCHMARK(BM_MenuDrawingFragments)->Apply(MenuCases)->Iterations(30);
 BENCHMARK(BM_MenuDrawingFragmentGroups)
     ->ArgNames({"menu", "step", "width", "height"})
     ->Args({kMainMenuState, kDetailHigh, 1280, 720})

@@ -102,12 +102,7 @@ void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
         state.SkipWithError(s.error.c_str());
         return;
     }
-    benchsupport::FragmentQuery query;
-    if (!query.Usable()) {
-        state.SkipWithError("no pipeline statistics query on this context");
-        return;
-    }
-    benchsupport::CountDrawGroups(state, query, static_cast<double>(s.width) * static_cast<double>(s.height),
+    benchsupport::CountDrawGroups(state, static_cast<double>(s.width) * static_cast<double>(s.height),
                                   [&s] { s.Frame(); });
 }
 
@@ -115,24 +110,21 @@ void BM_RaceDrawingFragmentGroups(benchmark::State& state) {
 
 // Arguments: the graphics detail step (3 the default row 12, 2 the lighter step, row 11), the
 // target's width and height.
-BENCHMARK(BM_RaceDrawing)
-    ->ArgNames({"step", "width", "height"})
-    ->Args({kDetailHigh, 1280, 720})
-    ->Args({kDetailMedium, 1280, 720})
-    ->Args({kDetailHigh, 480, 320})
-    ->Args({kDetailMedium, 480, 320})
-    ->Iterations(150)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_RaceDrawingFragments)
-    ->ArgNames({"step", "width", "height"})
-    ->Args({kDetailHigh, 1280, 720})
-    ->Args({kDetailMedium, 1280, 720})
-    ->Args({kDetailHigh, 480, 320})
-    ->Args({kDetailMedium, 480, 320})
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+namespace {
+// Both steps at both sizes.
+void RaceCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"step", "width", "height"})
+        ->Args({kDetailHigh, 1280, 720})
+        ->Args({kDetailMedium, 1280, 720})
+        ->Args({kDetailHigh, 480, 320})
+        ->Args({kDetailMedium, 480, 320})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+} // namespace
+
+BENCHMARK(BM_RaceDrawing)->Apply(RaceCases)->Iterations(150);
+BENCHMARK(BM_RaceDrawingFragments)->Apply(RaceCases)->Iterations(30);
 BENCHMARK(BM_RaceDrawingFragmentGroups)
     ->ArgNames({"step", "width", "height"})
     ->Args({kDetailHigh, 1280, 720})
